@@ -1,0 +1,24 @@
+// Stream byte positions are the program's measure of playback time. The timebase converts
+// them to and from CueTime in 32-bit signed arithmetic that wraps as defined (products are
+// formed in 64 bits and truncated on purpose).
+#pragma once
+
+#include <cstdint>
+
+#include "CueTime.h"
+#include "SubtitleTable.h"
+
+struct Timebase {
+    int32_t bytesPerSecond = 0;  // channels * bytes per sample * frequency
+    int32_t bytesPerMinute = 0;  // bytesPerSecond * 60, 32-bit product
+    int32_t bytesPerHour = 0;    // bytesPerMinute * 60, 32-bit product
+};
+
+/* the timebase of a stream format (flags: BASS_SAMPLE_8BITS 0x1, BASS_SAMPLE_FLOAT 0x100) */
+Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
+/* the CueTime of byte position p */
+CueTime positionToTime(const Timebase& timebase, int32_t p);
+/* the byte position of t */
+int32_t timeToPosition(const Timebase& timebase, const CueTime& t);
+/* an end strictly before its start (as positions) becomes the start plus 1 s */
+void repairEntry(const Timebase& timebase, SubtitleEntry& entry);

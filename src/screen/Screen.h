@@ -1,0 +1,41 @@
+// What the four views of the window read, gathered once by the program: each field refers to
+// the one program-wide record. The views draw into the picture only; they call no audio
+// engine, so whatever they need from playback comes through these records or the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "AudioSource.h"
+#include "PeakTrack.h"
+#include "Picture.h"
+#include "ScreenGeometry.h"
+#include "SubtitleTable.h"
+#include "Timebase.h"
+
+enum class EnterPhase : int32_t { start = 0, end = 1 };
+
+// The playback modes and marking state; the interaction layer owns and changes them.
+struct PlaybackModes {
+    int32_t followMode = 0;   // flag: the list follows playback, the caption line shows
+    int32_t loopMode = 0;     // flag: the current entry replays with 2 s margins
+    EnterPhase enterPhase = EnterPhase::start;
+    int32_t shiftMarking = 0; // flag: a hold-Shift start was marked, waiting for release
+};
+
+// The two settings only keys change; shown by the status line.
+struct KeySettings {
+    int32_t autosave = 0;       // flag
+    int32_t speedPercent = 100; // 10..1000, multiples of 10
+};
+
+struct Screen {
+    Picture& picture;
+    ScreenGeometry& geometry;
+    SubtitleTable& table;
+    const Timebase& timebase;
+    const AudioState& audio;
+    const PeakTrack& peakTrack;
+    const PlaybackModes& modes;
+    const KeySettings& keySettings;
+    int32_t redrawGuard = 0;  // 1 while one view draws the others
+};
