@@ -1,0 +1,222 @@
+// The four views of the window and the redraw rule that ties three of them together.
+// They draw through the kit's picture calls only and call no audio engine: the playback
+// state comes from the Screen record, and whether the stream plays from the caller.
+#include "Views.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "ScreenBands.h"
+#include "ScreenText.h"
+
+namespace {
+
+void setViewportTo(Picture& picture, const BandRect& band, int32_t clip) {
+    setViewport(picture, band.x1, band.y1, band.x2, band.y2, clip);
+}
+
+void restoreWholeWindow(Screen& screen) {
+    setViewportTo(screen.picture, wholeWindow(screen.geometry), 0);
+}
+
+void lightGrey(Picture& picture) { setColour(picture, 168, 168, 168); }
+void white(Picture& picture) { setColour(picture, 255, 255, 255); }
+
+// Index of the track value shown in column 1: playPosition * peakRate / bytesPerSecond in
+// extended precision, halves to even. The product of two 32-bit values is exact in a 64-bit
+// mantissa, so only the division and the rounding round. False without a usable timebase.
+bool firstPeak(const Screen& screen, int64_t& first) {
+    if (screen.timebase.bytesPerSecond <= 0) return false;
+    long double q = static_cast<long double>(screen.audio.playPosition) *
+                    static_cast<long double>(screen.geometry.peakRate) /
+                    static_cast<long double>(screen.timebase.bytesPerSecond);
+    first = static_cast<int64_t>(nearbyintl(q));  // |q| < 2^62, always representable
+    return true;
+}
+
+}  // namespace
+
+void drawSubtitleList(Screen& screen) {
+    Picture& picture = screen.picture;
+    const ScreenGeometry& geometry = screen.geometry;
+    if (screen.redrawGuard == 0) {
+        screen.redrawGuard = 1;
+        drawWaveform(screen);
+        drawStatusLine(screen);
+        setViewportTo(picture, captionBand(geometry), 1);
+        clearViewport(picture);
+        screen.redrawGuard = 0;
+    }
+
+    const SubtitleTable& table = screen.table;
+    int32_t k = geometry.rowHeight > 16 ? 2 : 1;
+    int64_t n = std::min<int64_t>(geometry.visibleRows, static_cast<int64_t>(table.count) - table.top);
+
+    // The whole area of visibleRows rows is cleared, not only the rows drawn now: after the
+    // last entries are deleted with the table's end in view, or under start-up's progress
+    // text when the table is short, the old pixels below the last row would otherwise stay.
+    setViewportTo(picture, listArea(geometry), 1);
+    clearViewport(picture);
+
+    ShortText field;
+    for (int64_t i = 0; i < n; ++i) {
+        int64_t index = static_cast<int64_t>(table.top) + i;
+        if (index < 0 || index >= static_cast<int64_t>(table.entries.size())) continue;
+        const SubtitleEntry& entry = table.entries[static_cast<size_t>(index)];
+        if (i == table.row) {
+            setColour(picture, 255, 255, 0);
+        } else {
+            white(picture);
+        }
+        int32_t y = static_cast<int32_t>(geometry.rowHeight * i + 2);
+        field.length = 0;
+        appendCueTime(field, entry.start);
+        textOut(picture, 2, y, textView(field));
+        field.length = 0;
+        appendCueTime(field, entry.end);
+        textOut(picture, k * 100, y, textView(field));
+        field.length = 0;
+        appendInteger(field, index, 4, ' ');
+        textOut(picture, k * 200, y, textView(field));
+        textOut(picture, k * 250, y, textView(entry.text));
+    }
+    restoreWholeWindow(screen);
+}
+
+void drawStatusLine(Screen& screen) {
+    Picture& picture = screen.picture;
+    const ScreenGeometry& geometry = screen.geometry;
+    if (screen.redrawGuard == 0) {
+        screen.redrawGuard = 1;
+        drawWaveform(screen);
+        drawSubtitleList(screen);
+        screen.redrawGuard = 0;
+    }
+
+    lightGrey(picture);
+    setViewportTo(picture, statusBand(geometry), 1);
+    clearViewport(picture);
+
+    bool large = geometry.rowHeight > 16;
+    ShortText text;
+    text.length = 0;
+    appendText(text, large ? "Hlas.: " : "Hlasitost WAV: ");
+    appendInteger(text, volumePercent(screen.audio.channelVolume), 0, '0');
+    appendText(text, "%");
+    textOut(picture, 2, 2, textView(text));
+
+    text.length = 0;
+    appendText(text, large ? "Glob.hl.: " : "Globalni hlasitost: ");
+    appendInteger(text, volumePercent(screen.audio.globalVolume), 0, '0');
+    appendText(text, "%");
+    textOut(picture, large ? 210 : 180, 2, textView(text));
+
+    text.length = 0;
+    appendText(text, large ? "Poz: " : "Pozice: ");
+    appendCueTime(text, screen.audio.playTime);
+    textOut(picture, large ? 470 : 400, 2, textView(text));
+
+    text.length = 0;
+    appendText(text, large ? "AS: " : "Autosave: ");
+    appendText(text, screen.keySettings.autosave != 0 ? "ZAP" : "VYP");
+    textOut(picture, large ? 790 : 600, 2, textView(text));
+
+    text.length = 0;
+    appendText(text, large ? "Rychl.: " : "Rychlost: ");
+    appendInteger(text, screen.keySettings.speedPercent, 0, '0');
+    appendText(text, "%");
+    textOut(picture, large ? 940 : 750, 2, textView(text));
+
+    // The colour stays light grey; every other view sets its own before drawing.
+    restoreWholeWindow(screen);
+}
+
+void drawWaveform(Screen& screen) {
+    const ScreenGeometry& geometry = screen.geometry;
+    if (geometry.peakRate <= 0) return;  // no preview: not even the redraw rule runs
+    Picture& picture = screen.picture;
+    if (screen.redrawGuard == 0) {
+        screen.redrawGuard = 1;
+        drawSubtitleList(screen);
+        drawStatusLine(screen);
+        screen.redrawGuard = 0;
+    }
+
+    BandRect band = waveformBand(geometry);
+    setViewportTo(picture, band, 1);
+    clearViewport(picture);
+
+    int32_t w = geometry.windowWidth;
+    int32_t h = geometry.waveformHeight;
+    int32_t m = h / 2;
+    lightGrey(picture);
+    moveTo(picture, 0, 0);
+    lineTo(picture, w - 1, 0);
+    moveTo(picture, 0, h);
+    lineTo(picture, w - 1, h);
+    moveTo(picture, 0, 0);
+    lineTo(picture, 0, h);
+    moveTo(picture, 0, m);
+    lineTo(picture, w - 1, m);
+    moveTo(picture, w - 1, 0);
+    lineTo(picture, w - 1, h);
+
+    white(picture);
+    moveTo(picture, w / 4, 0);
+    lineTo(picture, w / 4, h);
+
+    int64_t first = 0;
+    if (firstPeak(screen, first)) {
+        setColour(picture, 84, 252, 84);
+        const PeakTrack& track = screen.peakTrack;
+        // The values the track really holds bound every index, whatever count claims.
+        int64_t held = std::min<int64_t>(track.count, static_cast<int64_t>(track.values.size()));
+        int64_t n = std::min<int64_t>(w - 3, static_cast<int64_t>(track.count) - 1 - first);
+        int32_t lastLine = band.y2 - band.y1;
+        for (int64_t i = 1; i <= n; ++i) {
+            int64_t index = first + i - 1;
+            // A position before the stream's start (a wrapped 32-bit position) has no value.
+            if (index < 0 || index >= held) continue;
+            // The clipped stroke is the same whether its far end lies just past the band or
+            // anywhere beyond it; holding the end at the band keeps the line short and the
+            // sum inside 32 bits.
+            int64_t end = std::clamp<int64_t>(static_cast<int64_t>(m) + track.values[static_cast<size_t>(index)], 0, lastLine);
+            moveTo(picture, static_cast<int32_t>(i), m);
+            lineTo(picture, static_cast<int32_t>(i), static_cast<int32_t>(end));
+        }
+    }
+
+    white(picture);
+    restoreWholeWindow(screen);
+}
+
+void drawCaptionLine(Screen& screen, bool playing) {
+    Picture& picture = screen.picture;
+    setViewportTo(picture, captionBand(screen.geometry), 1);
+    clearViewport(picture);
+
+    if (screen.modes.followMode != 0 && playing) {
+        setColour(picture, 255, 0, 0);
+        SubtitleTable& table = screen.table;
+        const SubtitleEntry& entry = currentEntry(table);
+        // Compared as 32-bit stream positions, not as times: both bounds inclusive.
+        int32_t start = timeToPosition(screen.timebase, entry.start);
+        int32_t end = timeToPosition(screen.timebase, entry.end);
+        int32_t position = screen.audio.playPosition;
+        if (position >= start) {
+            if (position <= end) {
+                textOut(picture, 2, 2, textView(entry.text));
+            } else if (screen.modes.loopMode == 0 &&
+                       static_cast<int64_t>(table.top) + table.row < static_cast<int64_t>(table.count) - 1) {
+                // One entry per call: after a jump over several entries the cursor catches up
+                // one pass of the main loop at a time.
+                cursorDown(table, screen.geometry.visibleRows);
+                drawSubtitleList(screen);
+            }
+        }
+    }
+
+    white(picture);
+    restoreWholeWindow(screen);
+}
