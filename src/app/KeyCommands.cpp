@@ -1,0 +1,315 @@
+// Every key command. Conditions are checked afresh against the engine where they depend on
+// playback ("playing" is asked at the moment it matters), and a command whose condition fails
+// does nothing and redraws nothing.
+#include "KeyCommands.h"
+
+#include "AudioEngine.h"
+#include "Playback.h"
+#include "SaveSubtitles.h"
+#include "Views.h"
+
+namespace {
+
+constexpr int32_t kNudge = 10;        // centiseconds per time nudge and per whole-table shift
+constexpr int32_t kSeekLongFactor = 10;  // "*" and "/" with Shift held seek ten seconds
+constexpr int32_t kSpeedStep = 10, kSpeedMin = 10, kSpeedMax = 1000;  // percent
+constexpr long double kVolumeStep = 0.1L;
+
+bool shiftHeld(Program& program) { return shiftState(program.window) != 0; }
+
+void saveIfAutosave(Program& program) {
+    if (program.keySettings.autosave != 0) {
+        writeSrt(program.table, program.timebase, program.subtitleArgument, program.screen);
+    }
+}
+
+void startPlayback(Program& program) {
+    BASS_ChannelPlay(program.audio.playbackStream, 0);
+    saveIfAutosave(program);
+}
+
+// Clears the caption band after follow mode was switched off.
+void clearCaption(Program& program) {
+    drawCaptionLine(program.screen, isPlaying(program.audio));
+}
+
+void toggleLoop(Program& program) {
+    PlaybackModes& modes = program.modes;
+    if (modes.loopMode != 0) {
+        BASS_ChannelPause(program.audio.playbackStream);
+        modes.loopMode = 0;
+        if (modes.followMode != 0) {
+            modes.followMode = 0;
+            clearCaption(program);
+        }
+    } else {
+        modes.loopMode = 1;
+        modes.followMode = 1;
+        startPlayback(program);
+    }
+}
+
+void markWithEnter(Program& program) {
+    PlaybackModes& modes = program.modes;
+    if (modes.followMode != 0) return;  // follow mode owns the cursor; Enter is inert there
+    pollPosition(program.audio);
+    convertPosition(program.audio, program.timebase);
+    SubtitleEntry& entry = currentEntry(program.table);
+    if (modes.enterPhase == EnterPhase::start) {
+        entry.start = program.audio.playTime;
+        modes.enterPhase = EnterPhase::end;
+    } else {
+        entry.end = program.audio.playTime;
+        modes.enterPhase = EnterPhase::start;
+        markAdvance(program.table, program.geometry.visibleRows);
+    }
+    drawSubtitleList(program.screen);
+}
+
+int64_t seekStep(Program& program) {
+    int64_t step = program.timebase.bytesPerSecond;
+    return shiftHeld(program) ? step * kSeekLongFactor : step;
+}
+
+void seekForward(Program& program) {
+    AudioState& audio = program.audio;
+    pollPosition(audio);
+    // No upper bound: the sum wraps as a 32-bit position, on purpose and defined.
+    audio.playPosition = lowPositionBits(int64_t{audio.playPosition} + seekStep(program));
+    moveStreamToPlayPosition(audio);
+    if (!isPlaying(audio)) {
+        convertPosition(audio, program.timebase);
+        drawWaveform(program.screen);
+        drawStatusLine(program.screen);
+    }
+}
+
+void seekBackward(Program& program) {
+    AudioState& audio = program.audio;
+    pollPosition(audio);
+    int64_t target = int64_t{audio.playPosition} - seekStep(program);
+    audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
+    moveStreamToPlayPosition(audio);
+    BassDword state = BASS_ChannelIsActive(audio.playbackStream);
+    if (state == BASS_ACTIVE_STOPPED || state == BASS_ACTIVE_PAUSED) {
+        convertPosition(audio, program.timebase);
+        drawWaveform(program.screen);
+        drawStatusLine(program.screen);
+    }
+}
+
+void handleCharacter(Program& program, uint8_t code) {
+    switch (code) {
+    case kKeyBackspace:
+        if (removeLastChar(program.table)) drawSubtitleList(program.screen);
+        return;
+    case kKeyTab:
+        toggleLoop(program);
+        return;
+    case kKeyEnter:
+        markWithEnter(program);
+        return;
+    case '*':
+        seekForward(program);
+        return;
+    case '+':
+        shiftAllTimes(program.table, kNudge);
+        drawSubtitleList(program.screen);
+        return;
+    case '-':
+        shiftAllTimes(program.table, -kNudge);
+        drawSubtitleList(program.screen);
+        return;
+    case '/':
+        seekBackward(program);
+        return;
+    default:
+        if (code == 0) return;  // not a character; extended keys come flagged
+        if (appendChar(program.table, code)) drawSubtitleList(program.screen);
+        return;
+    }
+}
+
+void changeSpeed(Program& program, int32_t step) {
+    int32_t& speed = program.keySettings.speedPercent;
+    if (step < 0 ? speed <= kSpeedMin : speed >= kSpeedMax) return;
+    speed += step;
+    applyPlaybackSpeed(program.audio, speed);
+    drawStatusLine(program.screen);
+}
+
+void playFollowing(Program& program) {  // F7
+    PlaybackModes& modes = program.modes;
+    modes.followMode = 1;
+    modes.loopMode = 0;
+    modes.enterPhase = EnterPhase::start;
+    if (isPlaying(program.audio)) {
+        BASS_ChannelPause(program.audio.playbackStream);
+    } else {
+        startPlayback(program);
+    }
+}
+
+void playForMarking(Program& program) {  // F8, End
+    PlaybackModes& modes = program.modes;
+    if (modes.followMode != 0) {
+        modes.followMode = 0;
+        clearCaption(program);
+    }
+    modes.enterPhase = EnterPhase::start;
+    if (isPlaying(program.audio)) {
+        BASS_ChannelPause(program.audio.playbackStream);
+        modes.loopMode = 0;
+    } else {
+        startPlayback(program);  // loop mode stays as it is
+    }
+}
+
+void replayCurrent(Program& program) {  // F9
+    PlaybackModes& modes = program.modes;
+    AudioState& audio = program.audio;
+    modes.followMode = 1;
+    int64_t target = int64_t{timeToPosition(program.timebase, currentEntry(program.table).start)} -
+                     program.timebase.bytesPerSecond;
+    audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
+    moveStreamToPlayPosition(audio);
+    BASS_ChannelPlay(audio.playbackStream, 0);
+    modes.enterPhase = EnterPhase::start;
+    modes.loopMode = 0;
+    saveIfAutosave(program);
+}
+
+void handleExtended(Program& program, uint8_t code) {
+    SubtitleTable& table = program.table;
+    Screen& screen = program.screen;
+    int32_t visibleRows = program.geometry.visibleRows;
+    switch (code) {
+    case kKeyF1:
+        program.keySettings.autosave = program.keySettings.autosave != 0 ? 0 : 1;
+        drawStatusLine(screen);
+        return;
+    case kKeyF2:
+        writeSrt(table, program.timebase, program.subtitleArgument, screen);
+        return;
+    case kKeyF5:
+        changeSpeed(program, -kSpeedStep);
+        return;
+    case kKeyF6:
+        changeSpeed(program, kSpeedStep);
+        return;
+    case kKeyF7:
+        playFollowing(program);
+        return;
+    case kKeyF8:
+    case kKeyEnd:
+        playForMarking(program);
+        return;
+    case kKeyF9:
+        replayCurrent(program);
+        return;
+    case kKeyUp:
+        program.modes.enterPhase = EnterPhase::start;
+        if (shiftHeld(program)) {
+            pageUp(table, visibleRows);
+        } else {
+            cursorUp(table);
+        }
+        drawSubtitleList(screen);
+        return;
+    case kKeyDown:
+        program.modes.enterPhase = EnterPhase::start;
+        if (shiftHeld(program)) {
+            pageDown(table, visibleRows);
+        } else {
+            if (table.top + table.row >= table.count - 1) return;  // already on the last entry
+            cursorDown(table, visibleRows);
+        }
+        drawSubtitleList(screen);
+        return;
+    case kKeyPgUp:
+    case kKeyPgDn:
+        stepChannelVolume(program.audio, code == kKeyPgUp);
+        drawStatusLine(screen);
+        return;
+    case kKeyCtrlPgUp:
+    case kKeyCtrlPgDn:
+        stepGlobalVolume(program.audio, code == kKeyCtrlPgUp);
+        drawStatusLine(screen);
+        return;
+    case kKeyLeft:
+    case kKeyRight:
+        stepTime(currentEntry(table).start, code == kKeyRight ? kNudge : -kNudge);
+        drawSubtitleList(screen);
+        return;
+    case kKeyCtrlLeft:
+    case kKeyCtrlRight:
+        stepTime(currentEntry(table).end, code == kKeyCtrlRight ? kNudge : -kNudge);
+        drawSubtitleList(screen);
+        return;
+    case kKeyIns: {
+        int32_t before = table.count;
+        insertEntry(table, shiftHeld(program));
+        if (table.count != before) drawSubtitleList(screen);
+        return;
+    }
+    case kKeyDel: {
+        int32_t before = table.count;
+        deleteEntry(table);
+        if (table.count != before) drawSubtitleList(screen);
+        return;
+    }
+    default:
+        return;  // every other extended code does nothing
+    }
+}
+
+}  // namespace
+
+void handleKey(Program& program, Key key) {
+    if (key.extended) {
+        handleExtended(program, key.code);
+    } else {
+        handleCharacter(program, key.code);
+    }
+}
+
+int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency) {
+    // The product is a 32-bit product: formed in 64 bits and truncated on purpose.
+    int64_t product = int64_t{speedPercent} * streamFrequency;
+    return lowPositionBits(product) / 100;
+}
+
+void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent) {
+    int32_t frequency = playbackFrequency(speedPercent, audio.streamFrequency);
+    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_FREQ, static_cast<float>(frequency));
+}
+
+void stepChannelVolume(AudioState& audio, bool up) {
+    BASS_ChannelGetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, &audio.channelVolume);
+    if (up) {
+        if (audio.channelVolume < 1.0f) {
+            audio.channelVolume = static_cast<float>(audio.channelVolume + kVolumeStep);
+        }
+    } else {
+        if (audio.channelVolume > 0.0f) {
+            audio.channelVolume = static_cast<float>(audio.channelVolume - kVolumeStep);
+        }
+    }
+    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, audio.channelVolume);
+}
+
+void stepGlobalVolume(AudioState& audio, bool up) {
+    audio.globalVolume = BASS_GetVolume();
+    if (up) {
+        if (audio.globalVolume < 1.0f) {
+            audio.globalVolume = static_cast<float>(audio.globalVolume + kVolumeStep);
+            if (audio.globalVolume > 1.0f) audio.globalVolume = 1.0f;
+        }
+    } else {
+        if (audio.globalVolume > 0.0f) {
+            audio.globalVolume = static_cast<float>(audio.globalVolume - kVolumeStep);
+            if (audio.globalVolume < 0.0f) audio.globalVolume = 0.0f;
+        }
+    }
+    BASS_SetVolume(audio.globalVolume);
+}

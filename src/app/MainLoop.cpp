@@ -1,0 +1,91 @@
+// One pass of the main loop and the loop itself. The pass order matters: a mark by Shift is
+// taken before the key of this pass, and the loop jump is tested after any key moved the
+// stream, so a replay never overshoots by more than one pass.
+#include "MainLoop.h"
+
+#include "AudioEngine.h"
+#include "Playback.h"
+#include "Views.h"
+
+namespace {
+
+constexpr int64_t kLoopMarginSeconds = 2;
+
+void holdShiftMarking(Program& program) {
+    if (!isPlaying(program.audio) || program.modes.loopMode != 0) return;
+    PlaybackModes& modes = program.modes;
+    bool shiftDown = shiftState(program.window) != 0;
+    if (modes.shiftMarking == 0 && shiftDown) {
+        pollPosition(program.audio);
+        convertPosition(program.audio, program.timebase);
+        currentEntry(program.table).start = program.audio.playTime;
+        modes.shiftMarking = 1;
+        drawSubtitleList(program.screen);
+    } else if (modes.shiftMarking != 0 && !shiftDown) {
+        pollPosition(program.audio);
+        convertPosition(program.audio, program.timebase);
+        currentEntry(program.table).end = program.audio.playTime;
+        markAdvance(program.table, program.geometry.visibleRows);
+        modes.shiftMarking = 0;
+        drawSubtitleList(program.screen);
+    }
+}
+
+void loopReplay(Program& program) {
+    if (program.modes.loopMode == 0) return;
+    AudioState& audio = program.audio;
+    const Timebase& timebase = program.timebase;
+    pollPosition(audio);
+    SubtitleEntry& entry = currentEntry(program.table);
+    repairEntry(timebase, entry);
+    int64_t margin = kLoopMarginSeconds * timebase.bytesPerSecond;
+    // Positions are 32-bit values: the limit wraps like one, on purpose.
+    int32_t limit = lowPositionBits(int64_t{timeToPosition(timebase, entry.end)} + margin);
+    if (audio.playPosition < limit) return;
+    int64_t target = int64_t{timeToPosition(timebase, entry.start)} - margin;
+    audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
+    moveStreamToPlayPosition(audio);
+}
+
+void positionRefresh(Program& program) {
+    if (!isPlaying(program.audio)) return;
+    pollPosition(program.audio);
+    convertPosition(program.audio, program.timebase);
+    drawStatusLine(program.screen);
+    drawWaveform(program.screen);
+    if (program.modes.followMode != 0) {
+        repairEntry(program.timebase, currentEntry(program.table));
+        drawCaptionLine(program.screen, isPlaying(program.audio));
+    }
+}
+
+}  // namespace
+
+bool takeKey(GraphWindow& window, Key& key) {
+    if (!keyPressed(window)) return false;
+    uint8_t first = readKey(window);
+    if (first == 0) {
+        key = Key{.code = readKey(window), .extended = true};
+    } else {
+        key = Key{.code = first, .extended = false};
+    }
+    return true;
+}
+
+bool runPass(Program& program) {
+    holdShiftMarking(program);
+    Key key;
+    if (takeKey(program.window, key)) {
+        program.modes.shiftMarking = 0;
+        if (!key.extended && key.code == kKeyEsc) return false;
+        handleKey(program, key);
+    }
+    loopReplay(program);
+    positionRefresh(program);
+    updateWindow(program.window, 2);
+    return !closeRequested(program.window);
+}
+
+void mainLoop(Program& program) {
+    while (runPass(program)) delayMilliseconds(kPassDelay);
+}

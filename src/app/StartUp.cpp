@@ -1,0 +1,130 @@
+// The start-up and shutdown sequences, in their fixed order. Each failure releases what the
+// steps before it took (above all the window, whose thread must be joined before exit) and
+// hands the exit code back to main.
+#include "StartUp.h"
+
+#include "AudioEngine.h"
+#include "SrtReader.h"
+#include "Settings.h"
+#include "TextReader.h"
+#include "Views.h"
+
+namespace {
+
+constexpr int32_t kWindowDepth = 3;       // 8 bits per pixel
+constexpr int32_t kWindowSizeMode = 13;   // the size set just before
+constexpr int32_t kShutdownDelay = 100;   // milliseconds
+
+std::string_view argumentText(std::string_view argument) {
+    return argument.substr(0, kArgumentCapacity);  // every argument is a 255-byte text
+}
+
+void prepareDrawing(Program& program) {
+    Picture& picture = program.window.picture;
+    const ScreenGeometry& geometry = program.geometry;
+    setViewport(picture, 0, 0, geometry.windowWidth - 1, geometry.windowHeight - 1, 0);
+    setTextStyle(picture, 0, 0, geometry.rowHeight > 16 ? 30 : 16);
+    updateWindow(program.window, 0);
+    setFillStyle(picture, 1, 0);
+}
+
+int32_t endWithWindowClosed(Program& program, int32_t code) {
+    closeWindow(program.window);
+    return code;
+}
+
+}  // namespace
+
+std::string windowTitle() { return "Brevandel (Brevandel authors, 2026, MIT licence)"; }
+
+bool hasSrtExtension(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    constexpr std::string_view wanted = ".SRT";
+    for (size_t i = 0; i < 4; ++i) {
+        char c = tail[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // ASCII letters only
+        if (c != wanted[i]) return false;
+    }
+    return true;
+}
+
+bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const ImportOptions& options) {
+    TextReader reader;
+    if (!openTextReader(reader, name.c_str())) return false;
+    clearTable(table);
+    int32_t loaded = hasSrtExtension(name) ? readSrt(reader, table, nullptr)
+                                           : importText(reader, table, options);
+    table.count = loaded;
+    closeTextReader(reader);
+    table.top = 0;
+    table.row = 0;
+    return true;
+}
+
+int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
+    ScreenGeometry& geometry = program.geometry;
+    loadSettings(geometry);
+
+    setWindowSize(program.window, geometry.windowWidth, geometry.windowHeight);
+    openWindow(program.window, kWindowDepth, kWindowSizeMode, windowTitle());
+    if (graphResult(program.window) != 0) {
+        // The kit may have started its thread before failing; joining is harmless otherwise.
+        closeWindow(program.window);
+        return kExitNoWindowOrAudio;
+    }
+    prepareDrawing(program);
+    program.importOptions.breakSet = initialBreakSet();
+
+    if (arguments.size() < 2) return endWithWindowClosed(program, kExitBadInput);
+    program.audioArgument = std::string(argumentText(arguments[0]));
+    program.subtitleArgument = std::string(argumentText(arguments[1]));
+    if (arguments.size() >= 3) {
+        std::string_view cut = argumentText(arguments[2]);
+        program.importOptions = importOptionsFromArgument(&cut);
+    } else {
+        program.importOptions = importOptionsFromArgument(nullptr);
+    }
+
+    SubtitleTable& table = program.table;
+    if (!loadSubtitleFile(table, program.subtitleArgument, program.importOptions)) {
+        return endWithWindowClosed(program, kExitBadInput);
+    }
+    if (table.count == 0) return endWithWindowClosed(program, kExitBadInput);
+
+    AudioState& audio = program.audio;
+    OpenAudioResult opened =
+        openAudio(audio, program.timebase, program.audioArgument, program.subtitleArgument);
+    if (opened != OpenAudioResult::opened) {
+        releaseAudioFileName(audio);  // the engine was already stopped and freed by openAudio
+        return endWithWindowClosed(program, kExitNoWindowOrAudio);
+    }
+    if (geometry.peakRate > 0) {
+        buildPeakTrack(program.peakTrack, program.window, audio, program.timebase,
+                       geometry.peakRate, geometry.waveformHeight);
+    }
+    releaseAudioFileName(audio);
+    audio.playPosition = 0;
+
+    drawSubtitleList(program.screen);
+    drawStatusLine(program.screen);
+    drawWaveform(program.screen);
+
+    program.modes.enterPhase = EnterPhase::start;
+    program.modes.shiftMarking = 0;
+    program.modes.loopMode = 0;
+    program.modes.followMode = 0;
+    return kExitNormal;
+}
+
+int32_t shutDown(Program& program) {
+    // Keys typed after Esc are read and dropped, never acted on.
+    while (keyPressed(program.window)) readKey(program.window);
+    BASS_StreamFree(program.audio.playbackStream);
+    if (program.geometry.peakRate > 0) freePeakTrack(program.peakTrack);
+    BASS_Stop();
+    BASS_Free();
+    closeWindow(program.window);
+    delayMilliseconds(kShutdownDelay);
+    return kExitNormal;
+}
