@@ -1,6 +1,6 @@
 // The 32-slot byte queue between the window thread and the logic thread. One slot is
-// always free; a key meeting a full queue drops the oldest key whole (both bytes of an
-// extended key). One lock around each access.
+// always free, so it holds at most 31 bytes; a key meeting a full queue drops the oldest
+// key whole (both bytes of an extended key). One lock around each access.
 #pragma once
 
 #include <array>
@@ -12,14 +12,20 @@ inline constexpr int32_t kKeyQueueSlots = 32;
 struct KeyQueue {
     std::mutex lock;
     std::array<uint8_t, kKeyQueueSlots> bytes{};
-    int32_t head = 0;  // next byte to read
-    int32_t tail = 0;  // next slot to write
+    int32_t head = 0;          // next byte to read
+    int32_t tail = 0;          // next slot to write
+    int32_t droppedKeys = 0;   // keys lost to a full queue since creation (counts only)
 };
 
-/* queues a character key (one byte) */
+/* queues a character key (one byte, 1..255); byte 0 would read as an extended key and is ignored */
 void pushCharKey(KeyQueue& queue, uint8_t code);
-/* queues an extended key: 0 followed by code */
+/* queues an extended key: 0 followed by code (1..255; code 0 is ignored) */
 void pushExtendedKey(KeyQueue& queue, uint8_t code);
+/* true when at least one byte waits */
 bool keyWaiting(KeyQueue& queue);
-/* next byte, or returns false when the queue is empty */
+/* next byte into byte, or false (byte untouched) when the queue is empty */
 bool popKeyByte(KeyQueue& queue, uint8_t& byte);
+/* bytes waiting, 0..31 */
+int32_t keyBytesWaiting(KeyQueue& queue);
+/* empties the queue */
+void clearKeys(KeyQueue& queue);

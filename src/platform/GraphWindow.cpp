@@ -1,0 +1,327 @@
+// The window thread and the calls that talk to it. The thread owns everything of SDL video:
+// it creates the window, pumps its events into the key queue and flags, and presents the
+// frame, an 8-bit copy of the picture that update 2 refreshes under presentLock, through the
+// window surface (only the changed rows). The logic thread never calls SDL video itself.
+#include "GraphWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "KeyMapping.h"
+#include "Windows1250.h"
+
+struct WindowInternals {
+    // Set before the thread starts, then read-only.
+    int32_t width = 0;                 // pixels
+    int32_t height = 0;                // pixels
+    std::string titleUtf8;
+    // Guarded by presentLock.
+    std::vector<uint8_t> frame;        // width * height palette indexes, what the window shows
+    std::vector<uint8_t> pendingRows;  // 1 for frame rows not yet presented
+    uint64_t requested = 0;            // serial of the last update 2 that changed the frame
+    uint64_t presented = 0;            // serial the window thread has put on screen
+    int32_t started = 0;               // 1 once the open has succeeded or failed
+    int32_t startError = 0;            // kGraph* of the open
+    int32_t quit = 0;                  // 1: the thread should close the window and end
+    int32_t eventsGone = 0;            // 1: SDL events are shutting down, push nothing more
+    uint32_t wakeEvent = 0;            // SDL user event type that wakes the thread
+};
+
+namespace {
+
+constexpr int32_t kMaxPresentRects = 8;
+constexpr auto kPresentTimeout = std::chrono::milliseconds(1000);
+
+struct WindowThreadState {
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;
+    std::array<uint32_t, 256> colours{};  // palette entries in the surface's pixel format
+    int32_t leftShift = 0, rightShift = 0;
+    uint32_t lastKeyModifiers = 0;         // modifiers of the latest key-down, for its text input
+    int32_t needFullPresent = 1;
+};
+
+bool invisibleDriverRefused() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return false;  // a chosen driver is accepted
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+bool fetchSurface(WindowThreadState& s) {
+    s.surface = SDL_GetWindowSurface(s.window);
+    if (s.surface == nullptr) return false;
+    const auto& palette = vgaPalette();
+    for (size_t i = 0; i < 256; ++i) s.colours[i] = SDL_MapRGB(s.surface->format, palette[i][0], palette[i][1], palette[i][2]);
+    return true;
+}
+
+// Converts frame rows into the window surface. Runs under presentLock: it reads the frame.
+void convertRows(WindowThreadState& s, const WindowInternals& in, int32_t firstRow, int32_t rowCount) {
+    SDL_Surface* surface = s.surface;
+    const int32_t width = std::min(in.width, surface->w);
+    const int32_t last = std::min(firstRow + rowCount, std::min(in.height, surface->h));
+    const int32_t bytesPerPixel = surface->format->BytesPerPixel;
+    for (int32_t y = firstRow; y < last; ++y) {
+        const uint8_t* source = in.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
+        auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+        if (bytesPerPixel == 4) {
+            auto* out = reinterpret_cast<uint32_t*>(target);
+            for (int32_t x = 0; x < width; ++x) out[x] = s.colours[source[x]];
+        } else {
+            for (int32_t x = 0; x < width; ++x) std::memcpy(target + x * bytesPerPixel, &s.colours[source[x]], static_cast<size_t>(bytesPerPixel));
+        }
+    }
+}
+
+void requestClose(GraphWindow& w) {
+    w.closeRequested.store(1);
+    pushExtendedKey(w.keys, 107);
+}
+
+void handleEvent(GraphWindow& w, WindowThreadState& s, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: requestClose(w); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) requestClose(w);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                s.needFullPresent = 1;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = e.key.keysym;
+            s.lastKeyModifiers = key.mod;
+            if (key.scancode == SDL_SCANCODE_LSHIFT) s.leftShift = 1;
+            if (key.scancode == SDL_SCANCODE_RSHIFT) s.rightShift = 1;
+            w.shiftHeld.store(s.leftShift || s.rightShift ? 1 : 0);
+            const KeyBytes bytes = keyBytesForKeyDown(key.sym, key.scancode, key.mod);
+            if (bytes.count == 1) pushCharKey(w.keys, bytes.bytes[0]);
+            if (bytes.count == 2) pushExtendedKey(w.keys, bytes.bytes[1]);
+            break;
+        }
+        case SDL_KEYUP:
+            if (e.key.keysym.scancode == SDL_SCANCODE_LSHIFT) s.leftShift = 0;
+            if (e.key.keysym.scancode == SDL_SCANCODE_RSHIFT) s.rightShift = 0;
+            w.shiftHeld.store(s.leftShift || s.rightShift ? 1 : 0);
+            break;
+        case SDL_TEXTINPUT:
+            for (char c : textBytesForInput(e.text.text, s.lastKeyModifiers)) pushCharKey(w.keys, static_cast<uint8_t>(c));
+            break;
+        default: break;
+    }
+}
+
+int32_t createWindow(WindowInternals& in, WindowThreadState& s) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kGraphNoDisplay;
+    if (invisibleDriverRefused()) return kGraphNoDisplay;
+    s.window = SDL_CreateWindow(in.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, in.width,
+                                in.height, SDL_WINDOW_SHOWN);
+    if (s.window == nullptr) return kGraphError;
+    if (!fetchSurface(s)) return kGraphError;
+    in.wakeEvent = SDL_RegisterEvents(1);
+    return kGraphOk;
+}
+
+// Presents what is pending: everything after an expose, else the rows update 2 handed over.
+void present(WindowThreadState& s, WindowInternals& in, std::mutex& lock, std::condition_variable& wake) {
+    std::vector<SDL_Rect> rects;
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        serial = in.requested;
+        std::vector<RowSpan> spans;
+        if (s.needFullPresent) {
+            std::fill(in.pendingRows.begin(), in.pendingRows.end(), uint8_t{0});
+            spans.push_back({0, in.height});
+        } else {
+            spans = takeRowSpans(in.pendingRows, kMaxPresentRects);
+        }
+        if (spans.empty() && serial == in.presented) return;
+        for (const RowSpan& span : spans) {
+            convertRows(s, in, span.firstRow, span.rowCount);
+            rects.push_back(SDL_Rect{0, span.firstRow, in.width, span.rowCount});
+        }
+    }
+    if (!rects.empty()) {
+        if (s.needFullPresent) {
+            SDL_UpdateWindowSurface(s.window);
+        } else {
+            SDL_UpdateWindowSurfaceRects(s.window, rects.data(), static_cast<int>(rects.size()));
+        }
+    }
+    s.needFullPresent = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        in.presented = serial;
+    }
+    wake.notify_all();
+}
+
+void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals) {
+    WindowInternals& in = *internals;
+    WindowThreadState s;
+    const int32_t error = createWindow(in, s);
+    if (error == kGraphOk) {
+        // The window shows black before the open returns.
+        present(s, in, w.presentLock, w.presentWake);
+    }
+    {
+        std::lock_guard<std::mutex> guard(w.presentLock);
+        in.started = 1;
+        in.startError = error;
+        if (error != kGraphOk) in.eventsGone = 1;
+    }
+    w.presentWake.notify_all();
+    while (error == kGraphOk) {
+        SDL_Event e;
+        // A pushed wake event or any window event ends the wait; the timeout is a safety net.
+        if (SDL_WaitEventTimeout(&e, 100)) {
+            handleEvent(w, s, e);
+            while (SDL_PollEvent(&e)) handleEvent(w, s, e);
+        }
+        {
+            std::lock_guard<std::mutex> guard(w.presentLock);
+            if (in.quit) break;
+        }
+        if (s.needFullPresent && !fetchSurface(s)) continue;
+        present(s, in, w.presentLock, w.presentWake);
+    }
+    {
+        std::lock_guard<std::mutex> guard(w.presentLock);
+        in.eventsGone = 1;
+    }
+    w.presentWake.notify_all();
+    if (s.window != nullptr) SDL_DestroyWindow(s.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Wakes the window thread out of its event wait. Caller holds presentLock.
+void wakeWindowThread(WindowInternals& in) {
+    if (in.eventsGone || in.wakeEvent == 0 || in.wakeEvent == static_cast<uint32_t>(-1)) return;
+    SDL_Event e{};
+    e.type = in.wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void setWindowSize(GraphWindow& window, int32_t width, int32_t height) {
+    window.requestedWidth = width;
+    window.requestedHeight = height;
+}
+
+void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std::string& title) {
+    if (window.open.load() || window.thread.joinable()) {
+        window.lastResult = kGraphError;
+        return;
+    }
+    if (depth != 3 || sizeMode != 13 || window.requestedWidth < 1 || window.requestedHeight < 1) {
+        window.lastResult = kGraphInvalidMode;
+        return;
+    }
+    // Default signal handling stays: Ctrl+C and SIGTERM end the process as usual.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // One close request per click: without this SDL adds SDL_QUIT to the window's close event.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The X11 window surface (shared-memory images) presents partial updates cheapest; a
+    // texture-backed surface would re-send the whole frame through a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    initPicture(window.picture, window.requestedWidth, window.requestedHeight);
+    std::fill(window.picture.dirtyRows.begin(), window.picture.dirtyRows.end(), uint8_t{0});
+    clearKeys(window.keys);
+    window.closeRequested.store(0);
+    window.shiftHeld.store(0);
+    window.updateMode = 2;
+
+    auto internals = std::make_shared<WindowInternals>();
+    internals->width = window.requestedWidth;
+    internals->height = window.requestedHeight;
+    internals->titleUtf8 = windows1250ToUtf8(title);
+    internals->frame.assign(window.picture.pixels.size(), 0);
+    internals->pendingRows.assign(static_cast<size_t>(window.requestedHeight), 0);
+    window.internals = internals;
+    window.thread = std::thread(windowThreadMain, std::ref(window), internals);
+    int32_t error = kGraphOk;
+    {
+        std::unique_lock<std::mutex> guard(window.presentLock);
+        window.presentWake.wait(guard, [&] { return internals->started != 0; });
+        error = internals->startError;
+    }
+    if (error != kGraphOk) {
+        window.thread.join();
+        window.internals.reset();
+        window.lastResult = error;
+        return;
+    }
+    window.lastResult = kGraphOk;
+    window.open.store(1);
+}
+
+int32_t graphResult(GraphWindow& window) {
+    const int32_t result = window.lastResult;
+    window.lastResult = 0;
+    return result;
+}
+
+void updateWindow(GraphWindow& window, int32_t mode) {
+    window.updateMode = mode;
+    if (mode != 2 || !window.open.load() || !window.internals) return;
+    WindowInternals& in = *window.internals;
+    Picture& picture = window.picture;
+    const std::vector<RowSpan> spans = takeDirtySpans(picture, kMaxPresentRects);
+    if (spans.empty()) return;  // the window already shows the picture
+    std::unique_lock<std::mutex> guard(window.presentLock);
+    const auto width = static_cast<size_t>(picture.width);
+    for (const RowSpan& span : spans) {
+        const size_t offset = static_cast<size_t>(span.firstRow) * width;
+        std::memcpy(in.frame.data() + offset, picture.pixels.data() + offset, static_cast<size_t>(span.rowCount) * width);
+        std::fill_n(in.pendingRows.begin() + span.firstRow, span.rowCount, uint8_t{1});
+    }
+    const uint64_t serial = ++in.requested;
+    wakeWindowThread(in);
+    // Waiting here means a screenshot taken after update 2 sees the new frame.
+    window.presentWake.wait_for(guard, kPresentTimeout, [&] { return in.presented >= serial || in.eventsGone; });
+}
+
+bool closeRequested(GraphWindow& window) {
+    return window.closeRequested.load() != 0;
+}
+
+void closeWindow(GraphWindow& window) {
+    if (!window.thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(window.presentLock);
+        window.internals->quit = 1;
+        wakeWindowThread(*window.internals);
+    }
+    window.thread.join();
+    window.internals.reset();
+    window.open.store(0);
+    window.shiftHeld.store(0);
+}
+
+void delayMilliseconds(int32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+}
+
+bool keyPressed(GraphWindow& window) {
+    return keyWaiting(window.keys);
+}
+
+uint8_t readKey(GraphWindow& window) {
+    for (;;) {
+        uint8_t byte = 0;
+        if (popKeyByte(window.keys, byte)) return byte;
+        if (!window.open.load()) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int32_t shiftState(GraphWindow& window) {
+    return window.shiftHeld.load();
+}
