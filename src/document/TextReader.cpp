@@ -1,0 +1,83 @@
+// readTextLine and its buffer. Lines are scanned in place in a 64 KiB buffer; only the
+// first 255 bytes of a line are copied, the rest is skipped without being kept.
+#include "TextReader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+
+// Refills the buffer when it is used up; false when no byte is left (end or error).
+bool fill(TextReader& reader) {
+    if (reader.begin < reader.end) return true;
+    if (reader.file == nullptr || reader.failed) return false;
+    reader.begin = 0;
+    reader.end = std::fread(reader.buffer.data(), 1, reader.buffer.size(), reader.file);
+    if (reader.end == 0) {
+        if (std::ferror(reader.file)) reader.failed = true;
+        return false;
+    }
+    return true;
+}
+
+// Position of the first CR, LF or 0x1A in [p, limit), or limit.
+const char* findLineEnd(const char* p, const char* limit) {
+    for (; p < limit; ++p) {
+        const char c = *p;
+        // One compare rejects every byte above 0x1A, which is nearly all of them.
+        if (static_cast<unsigned char>(c) <= 0x1A && (c == '\n' || c == '\r' || c == kEndOfFile)) return p;
+    }
+    return limit;
+}
+
+}  // namespace
+
+bool openTextReader(TextReader& reader, const char* name) {
+    closeTextReader(reader);
+    reader.file = std::fopen(name, "rb");
+    if (reader.file == nullptr) return false;
+    reader.buffer.resize(kTextReaderBuffer);
+    reader.begin = reader.end = 0;
+    reader.failed = false;
+    return true;
+}
+
+void openTextReaderMemory(TextReader& reader, std::string_view bytes) {
+    closeTextReader(reader);
+    reader.buffer.assign(bytes.begin(), bytes.end());
+    reader.begin = 0;
+    reader.end = bytes.size();
+    reader.failed = false;
+}
+
+void closeTextReader(TextReader& reader) {
+    if (reader.file != nullptr) std::fclose(reader.file);
+    reader.file = nullptr;
+    reader.begin = reader.end = 0;
+}
+
+bool atEnd(TextReader& reader) {
+    if (!fill(reader)) return true;
+    return reader.buffer[reader.begin] == kEndOfFile;
+}
+
+void readTextLine(TextReader& reader, ShortText& line) {
+    line.length = 0;
+    if (atEnd(reader)) return;
+    for (;;) {
+        if (!fill(reader)) return;  // the end of the file ends the line
+        const char* base = reader.buffer.data();
+        const char* from = base + reader.begin;
+        const char* stop = findLineEnd(from, base + reader.end);
+        appendText(line, std::string_view(from, static_cast<size_t>(stop - from)));
+        reader.begin = static_cast<size_t>(stop - base);
+        if (reader.begin == reader.end) continue;  // the line goes on in the next block
+        const char c = *stop;
+        if (c == kEndOfFile) return;  // left unread: the file stays at its end
+        ++reader.begin;
+        // A CR is followed by an optional LF, which may sit in the next block.
+        if (c == '\r' && fill(reader) && reader.buffer[reader.begin] == '\n') ++reader.begin;
+        return;
+    }
+}
