@@ -1,0 +1,30 @@
+# Holding Shift while the audio plays marks the current entry's start on key-down and its end
+# on key-up, then moves the cursor on. Holding Shift while paused marks nothing.
+source "$(dirname "$0")/lib.sh"
+
+make_tone talk.wav 30
+printf 'First line.\r\nSecond line.\r\nThird line.\r\n' >talk.txt
+start_editor = talk.txt
+xdotool keydown Shift_L
+sleep 0.4
+xdotool keyup Shift_L
+sleep 0.2
+keys F8
+sleep 0.6
+xdotool keydown Shift_L
+sleep 1.0
+xdotool keyup Shift_L
+sleep 0.3
+keys F8 F2
+sleep 0.3
+read -r _ s1 e1 < <(srt_times talk.txt.srt | sed -n 1p)
+read -r _ s2 e2 < <(srt_times talk.txt.srt | sed -n 2p)
+[ "$s1" -ge 400 ] && [ "$((e1 - s1))" -ge 700 ] || fail "hold-Shift marks wrong: $s1 $e1"
+[ "$s2" -eq 0 ] && [ "$e2" -eq 0 ] || fail "second entry marked: $s2 $e2"
+type_text "q"
+keys F2
+sleep 0.3
+[ "$(srt_text talk.txt.srt 2)" = "Second line.q" ] || fail "cursor did not move on"
+keys Escape
+wait_exit 0
+echo "hold-Shift marked $s1-$e1 ms"

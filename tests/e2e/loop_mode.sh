@@ -1,0 +1,18 @@
+# Tab loops the current caption with 2 s before and after it: playback never gets far past
+# the caption's end; Tab again pauses.
+source "$(dirname "$0")/lib.sh"
+
+make_tone talk.wav 30
+printf '1\r\n00:00:01,000 --> 00:00:01,500\r\na\r\n\r\n2\r\n00:00:08,000 --> 00:00:09,000\r\nb\r\n' >talk.srt
+start_editor = talk.srt
+keys Tab
+sleep 6
+keys Tab
+# Down and Up go back to the first entry's start phase; Enter marks the paused position.
+keys Down Up Return F2
+sleep 0.3
+read -r _ s1 _ < <(srt_times talk.srt.srt | sed -n 1p)
+[ "$s1" -le 3700 ] || fail "loop mode let playback run on to $s1 ms"
+keys Escape
+wait_exit 0
+echo "loop mode held playback at $s1 ms"

@@ -1,0 +1,23 @@
+# The first screen at 1000x400: list rows (cursor row yellow, others white), the waveform
+# strip (grey frame, white quarter line, green peaks), a blank caption line and the status
+# line in grey, exactly as the screen layer draws it.
+source "$(dirname "$0")/lib.sh"
+
+make_tone talk.wav 20
+printf 'First line.\r\nSecond line.\r\nThird line.\r\n' >talk.txt
+start_editor = talk.txt
+screenshot start.png
+[ "$(identify -format '%wx%h' start.png)" = "1000x400" ] || fail "window is $(identify -format '%wx%h' start.png)"
+has_colour start.png 0 0 1000 16 "#FCFC00"     # cursor row
+lacks_colour start.png 0 0 1000 16 "#FCFCFC"
+has_colour start.png 0 16 1000 32 "#FCFCFC"    # two more rows in white
+lacks_colour start.png 0 52 1000 266 "#FCFCFC" # nothing below the three rows
+has_colour start.png 0 321 1000 47 "#A8A8A8"   # waveform frame
+has_colour start.png 0 321 1000 47 "#54FC54"   # peaks of the tone
+has_colour start.png 250 322 1 44 "#FCFCFC"    # quarter line
+[ "$(colours start.png 0 368 1000 16)" = "#000000" ] || fail "caption line not blank"
+status_matches start.png 1.0 1.0 0 100 0 0 0 0
+cp start.png "${TMPDIR:-/tmp}/brevandel-startup.png" 2>/dev/null || true
+keys Escape
+wait_exit 0
+echo "start-up screen as expected"
