@@ -3,6 +3,7 @@
 # cannot open ends the program with exit 2; a legal file, however short, runs, survives the
 # playback keys, still saves on F2 and ends with 0 on Esc. Never a crash, a hang or a
 # sanitizer report. Usage: bad_audio.sh BINARY CASE
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 relyInit "$1"
 caseName=$2

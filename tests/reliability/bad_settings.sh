@@ -2,6 +2,7 @@
 # One bad brevandel.ini in the working directory of the real binary. Nothing in it may stop
 # the program: it opens its window at the size the clamps define, still saves on F2 and
 # ends with 0 on Esc. Usage: bad_settings.sh BINARY CASE
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 relyInit "$1"
 caseName=$2

@@ -3,6 +3,7 @@
 # no entry ends the program with exit 1; a file that loads runs, and F2 must then save
 # exactly the entries the load defines (byte for byte where the result is known). Never a
 # crash, a hang or a sanitizer report. Usage: bad_subtitles.sh BINARY CASE
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 relyInit "$1"
 caseName=$2

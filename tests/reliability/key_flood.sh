@@ -3,6 +3,7 @@
 # in follow mode. The 32-slot key queue drops what the 50 passes a second cannot read; the
 # program must not crash, must still save on F2 within seconds afterwards, and must end
 # with 0 on Esc. Usage: key_flood.sh BINARY
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 relyInit "$1"
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared pieces of the reliability scripts: a private X server, a private working directory,
 # runs of the real binary bounded by timeout, and the checks every run must pass (no crash,
 # no hang, no sanitizer report). Sourced, never run; it is not a test of its own.
