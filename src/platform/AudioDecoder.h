@@ -1,16 +1,21 @@
-// Decodes the first audio stream of any file FFmpeg opens into memory as mono signed 16-bit
-// samples at the file's own rate. Long seekable files are decoded in parallel segments whose
-// joined result is byte-identical to the sequential decode.
+// Decodes the first (best) audio stream of any file FFmpeg opens into memory as mono signed
+// 16-bit samples at the stream's own rate, byte for byte what `ffmpeg -i FILE -ac 1 -f s16le`
+// writes. Long seekable compressed files are decoded in parallel segments whose joined result
+// is checked to be identical to the sequential decode. It does not play or resample.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 struct DecodedAudio {
-    int32_t sampleRate = 0;        // Hz, the file's own rate
-    std::vector<int16_t> samples;  // mono
+    int32_t sampleRate = 0;        // Hz, the stream's own rate (of its first decoded frame)
+    std::vector<int16_t> samples;  // mono; capacity may exceed size by the reservation margin
+    int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
 };
 
-/* decodes path; threads 0 picks one per hardware thread, 1 decodes sequentially.
-   false when the file cannot be opened or has no decodable audio stream */
+/* decodes path, replacing audio; threads 0 picks one per hardware thread, 1 decodes
+   sequentially. Thread-safe (no shared state). false when the path is not a regular file, the
+   file cannot be opened, has no audio stream or its decoder cannot be opened; a decode error
+   mid-file keeps what was decoded before it, and a file that yields nothing is success with
+   0 samples */
 bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads);

@@ -1,0 +1,166 @@
+// One open input of the audio decoder on libavformat, libavcodec and libswresample. The
+// downmix uses swresample with its default options, as the ffmpeg command line does for -ac 1,
+// so the bytes are the same as its s16le output.
+
+#include "AudioDecoderInput.h"
+
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// Decoders report one error per bad packet and drop it; this bounds a run of errors on a
+// stream that never yields anything decodable again.
+constexpr int32_t maxConsecutiveErrors = 10000;
+
+bool isRegularFile(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool openDecoderInput(DecoderInput& input, const char* path) {
+    // Directories, pipes and devices such as /dev/zero would fail late or never end.
+    if (path == nullptr || !isRegularFile(path)) return false;
+    if (avformat_open_input(&input.format, path, nullptr, nullptr) < 0) {
+        input.format = nullptr;
+        return false;
+    }
+    if (avformat_find_stream_info(input.format, nullptr) < 0) return false;
+    const AVCodec* decoder = nullptr;
+    int32_t index = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index < 0 || decoder == nullptr) return false;
+    input.streamIndex = index;
+    for (uint32_t i = 0; i < input.format->nb_streams; ++i)
+        if (static_cast<int32_t>(i) != index) input.format->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = input.format->streams[index];
+    input.codec = avcodec_alloc_context3(decoder);
+    if (input.codec == nullptr) return false;
+    if (avcodec_parameters_to_context(input.codec, stream->codecpar) < 0) return false;
+    // The time base lets the decoder move timestamps past the samples it skips (encoder delay).
+    input.codec->pkt_timebase = stream->time_base;
+    // Parallelism comes from segments; one thread per decoder keeps the output independent of
+    // the machine.
+    input.codec->thread_count = 1;
+    if (avcodec_open2(input.codec, decoder, nullptr) < 0) return false;
+    input.packet = av_packet_alloc();
+    input.frame = av_frame_alloc();
+    return input.packet != nullptr && input.frame != nullptr;
+}
+
+void closeDecoderInput(DecoderInput& input) {
+    swr_free(&input.downmix);
+    av_channel_layout_uninit(&input.mixLayout);
+    av_frame_free(&input.frame);
+    av_packet_free(&input.packet);
+    avcodec_free_context(&input.codec);
+    avformat_close_input(&input.format);
+    input.streamIndex = -1;
+    input.draining = false;
+    input.mixFormat = -1;
+    input.mixRate = 0;
+}
+
+bool readDecodedFrame(DecoderInput& input) {
+    if (input.codec == nullptr) return false;
+    int32_t errors = 0;
+    for (;;) {
+        int result = avcodec_receive_frame(input.codec, input.frame);
+        if (result == 0) return true;
+        if (result == AVERROR_EOF) return false;
+        if (result != AVERROR(EAGAIN)) {
+            // A broken frame is skipped, as the ffmpeg command line does; while draining there
+            // is nothing more to feed.
+            if (input.draining || ++errors > maxConsecutiveErrors) return false;
+            continue;
+        }
+        if (input.draining) return false;
+        for (;;) {
+            result = av_read_frame(input.format, input.packet);
+            if (result < 0) {
+                // End of file or a read error: what was decoded so far stays, the decoder
+                // hands out what it still holds.
+                input.draining = true;
+                avcodec_send_packet(input.codec, nullptr);
+                break;
+            }
+            if (input.packet->stream_index != input.streamIndex) {
+                av_packet_unref(input.packet);
+                continue;
+            }
+            if (input.marks != nullptr)
+                input.marks->push_back({.pos = input.packet->pos, .pts = input.packet->pts});
+            result = avcodec_send_packet(input.codec, input.packet);
+            av_packet_unref(input.packet);
+            if (result < 0 && result != AVERROR(EAGAIN) && ++errors > maxConsecutiveErrors)
+                return false;
+            break;
+        }
+    }
+}
+
+int64_t prepareDownmix(DecoderInput& input) {
+    AVFrame* frame = input.frame;
+    if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) return -1;
+    AVChannelLayout layout{};
+    // A stream without a channel layout gets the usual one for its channel count, which the
+    // command line guesses too.
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
+        return -1;
+    if (input.outputRate <= 0) input.outputRate = frame->sample_rate;
+    bool same = input.downmix != nullptr && input.mixFormat == frame->format &&
+                input.mixRate == frame->sample_rate &&
+                av_channel_layout_compare(&input.mixLayout, &layout) == 0;
+    if (!same) {
+        swr_free(&input.downmix);
+        AVChannelLayout mono{};
+        av_channel_layout_default(&mono, 1);
+        if (swr_alloc_set_opts2(&input.downmix, &mono, AV_SAMPLE_FMT_S16, input.outputRate, &layout,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(input.downmix) < 0) {
+            swr_free(&input.downmix);
+            av_channel_layout_uninit(&layout);
+            return -1;
+        }
+        av_channel_layout_uninit(&input.mixLayout);
+        input.mixLayout = layout;
+        input.mixFormat = frame->format;
+        input.mixRate = frame->sample_rate;
+    } else {
+        av_channel_layout_uninit(&layout);
+    }
+    return swr_get_out_samples(input.downmix, frame->nb_samples);
+}
+
+int64_t downmixFrame(DecoderInput& input, int16_t* out, int64_t capacity) {
+    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out)};
+    int result = swr_convert(input.downmix, planes, static_cast<int>(capacity),
+                             const_cast<const uint8_t**>(input.frame->extended_data),
+                             input.frame->nb_samples);
+    return result < 0 ? -1 : result;
+}
+
+int64_t pendingDownmix(DecoderInput& input) {
+    if (input.downmix == nullptr || input.mixRate == input.outputRate) return 0;
+    return swr_get_out_samples(input.downmix, 0);
+}
+
+int64_t flushDownmix(DecoderInput& input, int16_t* out, int64_t capacity) {
+    if (input.downmix == nullptr || capacity <= 0) return 0;
+    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out)};
+    int result = swr_convert(input.downmix, planes, static_cast<int>(capacity), nullptr, 0);
+    return result < 0 ? 0 : result;
+}
+
+bool isCompressedAudio(const DecoderInput& input) {
+    AVCodecID id = input.codec->codec_id;
+    return !(id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT);
+}

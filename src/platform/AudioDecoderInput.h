@@ -1,0 +1,54 @@
+// One open input of the audio decoder: the demuxer, the decoder of the chosen audio stream and
+// the downmixer to mono signed 16-bit, stepped one decoded frame at a time. Private to the
+// decoder; it neither plans segments nor owns the sample buffer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+struct DecoderPacketMark {
+    int64_t pos = 0;  // bytes into the file
+    int64_t pts = 0;  // stream time base
+};
+
+struct DecoderInput {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;  // the frame readDecodedFrame produced last
+    int32_t streamIndex = -1;
+    bool draining = false;     // the decoder has been told the stream ended
+    SwrContext* downmix = nullptr;
+    AVChannelLayout mixLayout{};  // the downmixer's input layout
+    int32_t mixFormat = -1;       // AVSampleFormat of the downmixer's input
+    int32_t mixRate = 0;          // Hz, the downmixer's input rate
+    int32_t outputRate = 0;       // Hz, every frame is brought to this rate (the first frame's)
+    std::vector<DecoderPacketMark>* marks = nullptr;  // when set, every packet read is noted
+};
+
+/* opens path (a regular file only) and the decoder of its best audio stream; false on failure,
+   with the input left closable */
+bool openDecoderInput(DecoderInput& input, const char* path);
+/* frees everything the input holds; safe on a failed or already closed input */
+void closeDecoderInput(DecoderInput& input);
+/* decodes the next frame of the stream into input.frame; false at the end, after a read error
+   or when the decoder gives up (frames before it stay valid) */
+bool readDecodedFrame(DecoderInput& input);
+/* readies the downmixer for input.frame; the most samples downmixFrame can write, -1 when the
+   frame's format cannot be converted */
+int64_t prepareDownmix(DecoderInput& input);
+/* downmixes input.frame (after prepareDownmix) into out; samples written, -1 on failure */
+int64_t downmixFrame(DecoderInput& input, int16_t* out, int64_t capacity);
+/* samples the resampler still holds after the last frame (only when the rate changed); most
+   that flushDownmix can write */
+int64_t pendingDownmix(DecoderInput& input);
+/* writes what pendingDownmix counted; samples written */
+int64_t flushDownmix(DecoderInput& input, int16_t* out, int64_t capacity);
+/* true when the file's packets are compressed audio rather than plain PCM */
+bool isCompressedAudio(const DecoderInput& input);
