@@ -9,12 +9,23 @@ int32_t used(const KeyQueue& q) {
     return (q.tail - q.head + kKeyQueueSlots) % kKeyQueueSlots;
 }
 
-// Drops the oldest key. A 0 at the head starts an extended key; if the reader has already
-// taken that 0, the head is the lone code byte, which goes as one.
+int32_t keyLengthAt(const KeyQueue& q, int32_t index) {
+    return q.bytes[static_cast<size_t>(index)] == 0 ? 2 : 1;
+}
+
+// Drops the oldest whole key. When the reader has already taken an extended key's 0, the
+// head is that key's code byte: it must still reach the reader, so the key after it goes
+// and the code byte moves up into its last slot.
 void dropOldest(KeyQueue& q) {
-    int32_t length = 1;
-    if (q.bytes[static_cast<size_t>(q.head)] == 0 && used(q) >= 2) length = 2;
-    q.head = (q.head + length) % kKeyQueueSlots;
+    if (q.midKey) {
+        const int32_t next = (q.head + 1) % kKeyQueueSlots;
+        const int32_t length = keyLengthAt(q, next);
+        const int32_t newHead = (q.head + length) % kKeyQueueSlots;
+        q.bytes[static_cast<size_t>(newHead)] = q.bytes[static_cast<size_t>(q.head)];
+        q.head = newHead;
+    } else {
+        q.head = (q.head + keyLengthAt(q, q.head)) % kKeyQueueSlots;
+    }
     ++q.droppedKeys;
 }
 
@@ -50,6 +61,7 @@ bool popKeyByte(KeyQueue& queue, uint8_t& byte) {
     if (queue.head == queue.tail) return false;
     byte = queue.bytes[static_cast<size_t>(queue.head)];
     queue.head = (queue.head + 1) % kKeyQueueSlots;
+    queue.midKey = queue.midKey ? 0 : (byte == 0 ? 1 : 0);
     return true;
 }
 
@@ -61,4 +73,5 @@ int32_t keyBytesWaiting(KeyQueue& queue) {
 void clearKeys(KeyQueue& queue) {
     std::lock_guard<std::mutex> guard(queue.lock);
     queue.head = queue.tail = 0;
+    queue.midKey = 0;
 }

@@ -65,6 +65,7 @@ int32_t textCellWidth(Picture& picture);
 struct RowSpan {
     int32_t firstRow = 0;  // picture row
     int32_t rowCount = 0;  // rows
+    friend bool operator==(const RowSpan&, const RowSpan&) = default;
 };
 /* the rows flagged non-zero in rows as at most maxSpans spans (at least 1), merging across
    the smallest gaps first, top to bottom; the flags are cleared */

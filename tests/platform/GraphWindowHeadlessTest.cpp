@@ -1,0 +1,65 @@
+// The window kit where no window can be shown: the open fails with a non-zero result instead
+// of landing on SDL's invisible fallback driver, and key reads return at once. A driver chosen
+// through SDL_VIDEODRIVER is accepted, so the whole open / update / close cycle runs here too.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "GraphWindow.h"
+
+TEST(GraphWindowHeadless, NoDisplayMeansTheOpenFails) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    GraphWindow w;
+    setWindowSize(w, 320, 200);
+    openWindow(w, 3, 13, "Brevandel");
+    EXPECT_NE(graphResult(w), 0);
+    EXPECT_EQ(graphResult(w), 0);  // read once, then cleared
+    EXPECT_FALSE(w.open.load());
+    EXPECT_FALSE(keyPressed(w));
+    EXPECT_EQ(readKey(w), 0);  // at once, no window to wait for
+    closeWindow(w);            // nothing open: nothing happens
+    updateWindow(w, 2);
+}
+
+TEST(GraphWindowHeadless, UnsupportedModesAndSizesFail) {
+    struct Row {
+        int32_t depth, sizeMode, width, height;
+    };
+    const Row rows[] = {{2, 13, 320, 200}, {3, 12, 320, 200}, {3, 13, 0, 200}, {3, 13, 320, -1}};
+    for (const Row& r : rows) {
+        GraphWindow w;
+        setWindowSize(w, r.width, r.height);
+        openWindow(w, r.depth, r.sizeMode, "Brevandel");
+        EXPECT_EQ(graphResult(w), kGraphInvalidMode);
+        EXPECT_FALSE(w.open.load());
+    }
+}
+
+TEST(GraphWindowHeadless, AChosenDriverIsAcceptedForTheWholeCycle) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    GraphWindow w;
+    for (int32_t round = 0; round < 2; ++round) {
+        setWindowSize(w, 300 + round * 20, 200);
+        openWindow(w, 3, 13, "Brevandel (offscreen)");
+        ASSERT_EQ(graphResult(w), 0);
+        EXPECT_TRUE(w.open.load());
+        EXPECT_EQ(w.picture.width, 300 + round * 20);
+        EXPECT_EQ(w.picture.colour, 15);
+        openWindow(w, 3, 13, "second");
+        EXPECT_EQ(graphResult(w), kGraphError);  // one window at a time
+        setViewport(w.picture, 0, 0, 299, 199, 0);
+        moveTo(w.picture, 0, 0);
+        lineTo(w.picture, 299, 199);
+        textOut(w.picture, 10, 10, "Inicializace");
+        updateWindow(w, 0);
+        updateWindow(w, 2);
+        updateWindow(w, 2);  // nothing new: returns at once
+        EXPECT_FALSE(closeRequested(w));
+        EXPECT_EQ(shiftState(w), 0);
+        closeWindow(w);
+        EXPECT_FALSE(w.open.load());
+        EXPECT_EQ(readKey(w), 0);
+    }
+}

@@ -1,0 +1,266 @@
+// The window kit in a real X server (run through with-xvfb.sh): the window's geometry, keys
+// typed with xdotool, the Shift state, the close request sent as WM_DELETE_WINDOW, and
+// screenshots that must equal the picture in palette colours after full and partial updates.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GraphWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(20);  // generous: the machine may be loaded
+
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+Window findWindow(Display* display, const std::string& title) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) {
+                char* name = nullptr;
+                if (XFetchName(display, children[i], &name) && name != nullptr) {
+                    const bool match = title == name;
+                    XFree(name);
+                    if (match) {
+                        const Window found = children[i];
+                        XFree(children);
+                        return found;
+                    }
+                }
+            }
+            if (children != nullptr) XFree(children);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system(("timeout 20 " + command).c_str()), 0) << command;
+}
+
+std::vector<uint8_t> readBytes(GraphWindow& w, size_t count) {
+    std::vector<uint8_t> bytes;
+    const auto deadline = Clock::now() + kPatience;
+    while (bytes.size() < count && Clock::now() < deadline) {
+        if (keyPressed(w)) bytes.push_back(readKey(w));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Anything beyond the expected bytes would be a doubled key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (keyPressed(w)) bytes.push_back(readKey(w));
+    return bytes;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X server (run through with-xvfb.sh)";
+        XSetErrorHandler(ignoreXErrors);
+        title = std::string("Brevandel test ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    void TearDown() override {
+        closeWindow(window);
+        if (display != nullptr) XCloseDisplay(display);
+    }
+    void open(int32_t width, int32_t height) {
+        setWindowSize(window, width, height);
+        openWindow(window, 3, 13, title);
+        ASSERT_EQ(graphResult(window), 0);
+        id = findWindow(display, title);
+        ASSERT_NE(id, 0u) << "window not found by its title";
+    }
+    void focus() {
+        run("xdotool windowfocus --sync " + std::to_string(id));
+    }
+    // Count of pixels where the window differs from the picture shown in palette colours.
+    int64_t screenMismatches() {
+        const Picture& p = window.picture;
+        XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int64_t mismatches = 0;
+        const auto& palette = vgaPalette();
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const auto& rgb = palette[p.pixels[static_cast<size_t>(y * p.width + x)]];
+                const unsigned long expected = (unsigned long)rgb[0] << 16 | (unsigned long)rgb[1] << 8 | rgb[2];
+                if ((pixel & 0xFFFFFF) != expected) {
+                    if (mismatches == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+                    ++mismatches;
+                }
+            }
+        XDestroyImage(image);
+        return mismatches;
+    }
+
+    Display* display = nullptr;
+    GraphWindow window;
+    std::string title;
+    Window id = 0;
+};
+
+}  // namespace
+
+TEST_F(RealWindow, OpensCentredWithTheExactSizeAllBlack) {
+    open(640, 360);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, id, &a));
+    EXPECT_EQ(a.width, 640);
+    EXPECT_EQ(a.height, 360);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    EXPECT_NEAR(a.x, (WidthOfScreen(screen) - 640) / 2, 1);
+    EXPECT_NEAR(a.y, (HeightOfScreen(screen) - 360) / 2, 1);
+    EXPECT_EQ(screenMismatches(), 0);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, id, &hints, &supplied));
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));  // not resizable
+    EXPECT_EQ(hints.min_width, 640);
+    EXPECT_EQ(hints.max_width, 640);
+}
+
+TEST_F(RealWindow, ScreenshotEqualsThePictureAfterFullAndPartialUpdates) {
+    const int32_t w = 800, h = 450, row = 16;
+    open(w, h);
+    Picture& p = window.picture;
+    // Something of every kind the screen draws: list rows, waveform frame and strokes, status.
+    setTextStyle(p, 0, 0, 16);
+    for (int32_t i = 0; i < 20; ++i) {
+        if (i == 3) setColour(p, 255, 255, 0);
+        else setColour(p, 255, 255, 255);
+        textOut(p, 2, row * i + 2, "00:01:05.07");
+        textOut(p, 250, row * i + 2, "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2");
+    }
+    setViewport(p, 0, 330, w - 1, 380, 1);
+    setColour(p, 168, 168, 168);
+    moveTo(p, 0, 0);
+    lineTo(p, w - 1, 0);
+    moveTo(p, 0, 44);
+    lineTo(p, w - 1, 44);
+    setColour(p, 84, 252, 84);
+    for (int32_t x = 1; x < w - 2; ++x) {
+        moveTo(p, x, 22);
+        lineTo(p, x, 22 + (x * 37) % 89 - 44);
+    }
+    setColour(p, 255, 0, 0);
+    setViewport(p, 0, h - 2 * row - 1, w - 1, h - row - 1, 1);
+    textOut(p, 2, 2, "Follow caption");
+    setViewport(p, 0, 0, w - 1, h - 1, 0);
+    updateWindow(window, 2);
+    EXPECT_EQ(screenMismatches(), 0);
+
+    // A status-band-sized change reaches the window too, and nothing else moves.
+    setViewport(p, 0, h - row, w - 1, h - 1, 1);
+    clearViewport(p);
+    setColour(p, 168, 168, 168);
+    textOut(p, 2, 2, "Hlasitost WAV: 100%");
+    textOut(p, 400, 2, "Pozice: 00:01:05.08");
+    setViewport(p, 0, 0, w - 1, h - 1, 0);
+    updateWindow(window, 0);  // mode 0 shows nothing new
+    updateWindow(window, 2);
+    EXPECT_EQ(screenMismatches(), 0);
+
+    // Two separate small changes at once.
+    setColour(p, 255, 255, 255);
+    moveTo(p, 5, 5);
+    lineTo(p, 100, 7);
+    moveTo(p, 700, 420);
+    lineTo(p, 790, 445);
+    updateWindow(window, 2);
+    EXPECT_EQ(screenMismatches(), 0);
+}
+
+TEST_F(RealWindow, KeysArriveAsTheirBytes) {
+    open(400, 300);
+    focus();
+    struct Row {
+        const char* command;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {"key Return F2 shift+Down ctrl+Right", {13, 0, 60, 0, 80, 0, 116}},
+        {"key Escape BackSpace Tab KP_Enter F1 F12", {27, 8, 9, 13, 0, 59, 0, 134}},
+        {"key shift+F1 ctrl+F5 alt+F10 ctrl+Left ctrl+Prior ctrl+Next", {0, 84, 0, 98, 0, 113, 0, 115, 0, 132, 0, 118}},
+        {"key Up Prior Left Right End Down Next Insert Delete", {0, 72, 0, 73, 0, 75, 0, 77, 0, 79, 0, 80, 0, 81, 0, 82, 0, 83}},
+        {"key ctrl+a ctrl+z ctrl+1", {1, 26}},
+        {"type 'Hello, World 1!'", {'H', 'e', 'l', 'l', 'o', ',', ' ', 'W', 'o', 'r', 'l', 'd', ' ', '1', '!'}},
+        {"key asterisk slash plus minus", {'*', '/', '+', '-'}},
+    };
+    for (const Row& r : rows) {
+        run(std::string("xdotool ") + r.command);
+        EXPECT_EQ(readBytes(window, r.bytes.size()), r.bytes) << r.command;
+    }
+    EXPECT_FALSE(closeRequested(window));
+}
+
+TEST_F(RealWindow, ShiftStateFollowsBothShiftKeys) {
+    open(320, 200);
+    focus();
+    EXPECT_EQ(shiftState(window), 0);
+    run("xdotool keydown shift");
+    EXPECT_TRUE(waitFor([&] { return shiftState(window) == 1; }));
+    run("xdotool keydown Shift_R");
+    run("xdotool keyup shift");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(shiftState(window), 1);  // the right one is still down
+    run("xdotool keyup Shift_R");
+    EXPECT_TRUE(waitFor([&] { return shiftState(window) == 0; }));
+    EXPECT_FALSE(keyPressed(window));  // Shift gives no byte
+}
+
+TEST_F(RealWindow, CloseRequestQueuesItsKeyAndTheWindowStays) {
+    open(320, 200);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    ASSERT_TRUE(XSendEvent(display, id, False, NoEventMask, &e));
+    XFlush(display);
+    EXPECT_TRUE(waitFor([&] { return closeRequested(window); }));
+    EXPECT_EQ(readBytes(window, 2), (std::vector<uint8_t>{0, 107}));
+    // Still open and still drawing until the program closes it.
+    XWindowAttributes a{};
+    EXPECT_TRUE(XGetWindowAttributes(display, id, &a));
+    moveTo(window.picture, 0, 0);
+    lineTo(window.picture, 319, 199);
+    updateWindow(window, 2);
+    EXPECT_EQ(screenMismatches(), 0);
+    closeWindow(window);
+    EXPECT_FALSE(window.open.load());
+    EXPECT_EQ(readKey(window), 0);
+    // The window can be opened again after a close.
+    open(200, 100);
+    EXPECT_FALSE(closeRequested(window));
+    EXPECT_EQ(screenMismatches(), 0);
+}

@@ -1,0 +1,674 @@
+// The audio engine against real SDL output: the dummy driver for streams and positions, the
+// disk driver (which writes exactly what was played to a file) for rates, volumes, pauses,
+// seeks, the run to the end and the heard position. Media are written into temp dirs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "AudioEngine.h"
+#include "AudioOutputClock.h"
+#include "engine_media.h"
+
+namespace {
+
+struct EngineSession {
+    BassBool ok = 0;
+    explicit EngineSession(const std::string& diskFile) {
+        useAudioDriver(diskFile);
+        ok = BASS_Init(-1, 44100, 0, nullptr, nullptr);
+    }
+    ~EngineSession() {
+        if (ok != 0) {
+            BASS_Free();
+        }
+    }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+};
+
+void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Generous: the disk driver never runs faster than real time, but a loaded machine is slower.
+bool waitUntilStopped(BassHandle handle, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
+    while (BASS_ChannelIsActive(handle) != BASS_ACTIVE_STOPPED) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        sleepMs(5);
+    }
+    return true;
+}
+
+constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
+constexpr BassDword kDecodeFlags = BASS_STREAM_DECODE | BASS_SAMPLE_MONO;
+constexpr BassDword kOneFloat = BASS_DATA_FLOAT | 4;
+
+struct Span {
+    int64_t first = -1;  // frames above the threshold, -1 when none
+    int64_t last = -1;
+};
+
+Span audibleSpan(const std::vector<float>& out, float threshold) {
+    Span span;
+    for (size_t n = 0; n < out.size(); ++n) {
+        if (out[n] > threshold) {
+            if (span.first < 0) {
+                span.first = static_cast<int64_t>(n);
+            }
+            span.last = static_cast<int64_t>(n);
+        }
+    }
+    return span;
+}
+
+double meanOf(const std::vector<float>& out, int64_t from, int64_t to) {
+    double sum = 0;
+    for (int64_t n = from; n < to; ++n) {
+        sum += out[static_cast<size_t>(n)];
+    }
+    return to > from ? sum / static_cast<double>(to - from) : 0.0;
+}
+
+// Crossings of level with a little hysteresis, so resampling noise does not count twice.
+int64_t crossings(const std::vector<float>& out, int64_t from, int64_t to, float level) {
+    int64_t count = 0;
+    int side = 0;
+    for (int64_t n = from; n < to; ++n) {
+        const float v = out[static_cast<size_t>(n)] - level;
+        const int now = v > 0.02f ? 1 : v < -0.02f ? -1 : side;
+        if (side != 0 && now != side) {
+            ++count;
+        }
+        side = now;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(OutputClock, PlayingFrameAdvancesWithTimeInsideTheLastBuffer) {
+    struct Row {
+        uint64_t ticks;   // microseconds
+        double expected;  // device frames
+    };
+    // Callback at 1000 us with 1024 frames already handed over, handing 512 more.
+    const Row rows[] = {
+        {1000, 1024.0},           // the buffer just filled starts playing
+        {6000, 1024.0 + 220.5},   // 5 ms later at 44100 Hz
+        {21000, 1536.0},          // 20 ms: never beyond what was handed over
+        {1500, 1536.0},           // an earlier time never moves it back
+    };
+    DeviceClock clock;
+    clockCallback(clock, 0, 1024);
+    clockCallback(clock, 1000, 512);
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(playingFrame(clock, row.ticks, 1000000, 44100), row.expected) << row.ticks;
+    }
+    clockCallback(clock, 30000, 512);
+    EXPECT_DOUBLE_EQ(playingFrame(clock, 30000, 1000000, 44100), 1536.0);
+}
+
+TEST(OutputClock, AnchorsMapDeviceFramesBackAcrossRateChanges) {
+    AnchorRing ring;
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 77.0), 77.0);
+    addAnchor(ring, {.deviceFrame = 0, .sourceSample = 1000.0, .step = 1.0});
+    addAnchor(ring, {.deviceFrame = 512, .sourceSample = 1512.0, .step = 2.0});
+    addAnchor(ring, {.deviceFrame = 1024, .sourceSample = 2536.0, .step = 0.5});
+    struct Row {
+        double deviceFrame;
+        double expected;  // source samples
+    };
+    const Row rows[] = {{100.0, 1100.0}, {600.0, 1688.0}, {1100.0, 2574.0}, {-5.0, 1000.0}};
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(sourceSampleAt(ring, row.deviceFrame, 0.0), row.expected) << row.deviceFrame;
+    }
+    for (int32_t k = 3; k < kAnchorSlots + 3; ++k) {
+        addAnchor(ring, {.deviceFrame = 512 * k, .sourceSample = 512.0 * k, .step = 1.0});
+    }
+    // The oldest anchors have been overwritten; before the oldest kept one, its own sample.
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 0.0), 512.0 * 3);
+    clearAnchors(ring);
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 5.0), 5.0);
+}
+
+TEST(AudioEngine, InitFailsWhenNoOutputOpens) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(BASS_GetVolume(), -1.0f);
+    EXPECT_EQ(BASS_Free(), 0);
+    EXPECT_EQ(BASS_StreamCreateFile(0, "x.wav", 0, 0, kPlayFlags), 0u);
+    useAudioDriver("");
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0) << "a second init while up";
+    EXPECT_EQ(BASS_GetVolume(), 1.0f);
+    EXPECT_NE(BASS_Free(), 0);
+}
+
+TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    for (int32_t rate : {8000, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const int64_t count = rate / 2 + 1;
+        const std::string path = dir.file("f" + std::to_string(rate) + ".wav");
+        ASSERT_TRUE(writeWav(path, rate, 1, toneSamples(rate, 300, count, 0.0, 0.5)));
+        const BassHandle stream = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(stream, 0u);
+        BassChannelInfo info;
+        ASSERT_NE(BASS_ChannelGetInfo(stream, &info), 0);
+        EXPECT_EQ(info.freq, static_cast<BassDword>(rate));
+        EXPECT_EQ(info.chans, 1u);
+        EXPECT_EQ(info.flags, 0u);
+        const auto length = static_cast<BassQword>(count * 2);
+        EXPECT_EQ(BASS_ChannelGetLength(stream, BASS_POS_BYTE), length);
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
+
+        struct Row {
+            BassQword asked;
+            BassBool accepted;
+            BassQword after;  // position read back
+        };
+        const Row rows[] = {
+            {3, 1, 2},                    // aligned down to a whole sample
+            {length - 1, 1, length - 2},
+            {length, 1, length},          // the end itself
+            {length + 1, 0, length},      // past the end: refused, unchanged
+            {length + 2, 0, length},
+            {static_cast<BassQword>(int64_t{-176400}), 0, length},  // a negative position
+            {0, 1, 0},
+        };
+        for (const Row& row : rows) {
+            EXPECT_EQ(BASS_ChannelSetPosition(stream, row.asked, BASS_POS_BYTE), row.accepted) << row.asked;
+            EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), row.after) << row.asked;
+        }
+
+        float value = -1;
+        ASSERT_NE(BASS_ChannelGetAttribute(stream, BASS_ATTRIB_VOL, &value), 0);
+        EXPECT_EQ(value, 1.0f);
+        const auto native = static_cast<float>(rate);
+        struct RateRow {
+            float asked;
+            float kept;  // Hz
+        };
+        const RateRow rates[] = {{native * 2, native * 2}, {native * 20, native * 10}, {1.0f, native * 0.1f},
+                                 {0.0f, native}, {native * 0.5f, native * 0.5f}};
+        for (const RateRow& row : rates) {
+            ASSERT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, row.asked), 0);
+            ASSERT_NE(BASS_ChannelGetAttribute(stream, BASS_ATTRIB_FREQ, &value), 0);
+            EXPECT_FLOAT_EQ(value, row.kept) << row.asked;
+        }
+        EXPECT_EQ(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, NAN), 0);
+        EXPECT_EQ(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_VOL, INFINITY), 0);
+        EXPECT_NE(BASS_StreamFree(stream), 0);
+    }
+}
+
+TEST(AudioEngine, DecodingStreamReadsOneFloatPerCallAndStopsAtTheEnd) {
+    TempDir dir;
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    const std::vector<int16_t> samples = {0, 16384, -32768, 32767, 1, -1, -16384, 8192};
+    const std::string path = dir.file("known.wav");
+    ASSERT_TRUE(writeWav(path, 8000, 1, samples));
+    const BassHandle decode = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeFlags);
+    ASSERT_NE(decode, 0u);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        float value = 99.0f;
+        EXPECT_EQ(BASS_ChannelGetData(decode, &value, kOneFloat), 4u);
+        EXPECT_EQ(value, static_cast<float>(samples[k]) / 32768.0f) << k;
+    }
+    float kept = 99.0f;
+    EXPECT_EQ(BASS_ChannelGetData(decode, &kept, kOneFloat), 0u) << "at the end";
+    EXPECT_EQ(kept, 99.0f) << "the buffer is left untouched";
+
+    struct Row {
+        BassQword position;  // bytes, not aligned
+        float expected;
+    };
+    const Row rows[] = {{0, 0.0f}, {1, 0.0f}, {3, 0.5f}, {7, 32767.0f / 32768.0f}, {14, 0.25f}, {15, 0.25f}};
+    for (const Row& row : rows) {
+        ASSERT_NE(BASS_ChannelSetPosition(decode, row.position, BASS_POS_BYTE), 0);
+        float value = 99.0f;
+        EXPECT_EQ(BASS_ChannelGetData(decode, &value, kOneFloat), 4u);
+        EXPECT_EQ(value, row.expected) << row.position;
+    }
+    EXPECT_NE(BASS_ChannelSetPosition(decode, 16, BASS_POS_BYTE), 0);
+    EXPECT_EQ(BASS_ChannelGetData(decode, &kept, kOneFloat), 0u);
+    EXPECT_EQ(BASS_ChannelSetPosition(decode, 17, BASS_POS_BYTE), 0);
+    EXPECT_EQ(BASS_ChannelGetPosition(decode, BASS_POS_BYTE), 16u);
+    EXPECT_EQ(BASS_ChannelIsActive(decode), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelPlay(decode, 0), 0) << "a decoding stream never plays";
+    EXPECT_NE(BASS_StreamFree(decode), 0);
+}
+
+TEST(AudioEngine, SecondStreamOnTheSameFileSharesTheDecodedSamples) {
+    TempDir dir;
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    const std::string path = dir.file("shared.wav");
+    ASSERT_TRUE(writeWav(path, 22050, 1, toneSamples(22050, 100, 22050, 0.0, 0.5)));
+    const BassHandle playback = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(playback, 0u);
+    // With the file gone, only the samples the first stream holds can serve the second one.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const BassHandle decode = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeFlags);
+    ASSERT_NE(decode, 0u);
+    EXPECT_NE(decode, playback);
+    EXPECT_EQ(BASS_ChannelGetLength(decode, BASS_POS_BYTE), BASS_ChannelGetLength(playback, BASS_POS_BYTE));
+    EXPECT_NE(BASS_StreamFree(decode), 0);
+    EXPECT_NE(BASS_StreamFree(playback), 0);
+    EXPECT_EQ(BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeFlags), 0u)
+        << "the samples are released with the last stream";
+}
+
+TEST(AudioEngine, FilesThatCannotBeDecodedGiveNoStream) {
+    TempDir dir;
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    const std::string text = dir.file("notes.wav");
+    std::FILE* file = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is not audio at all, just some text in a file\n", file);
+    std::fclose(file);
+    const std::string empty = dir.file("empty.mp3");
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    const std::string good = dir.file("good.wav");
+    ASSERT_TRUE(writeWav(good, 8000, 1, toneSamples(8000, 100, 800, 0.0, 0.5)));
+    for (const std::string& name : {dir.file("missing.wav"), text, empty, dir.path}) {
+        EXPECT_EQ(BASS_StreamCreateFile(0, name.c_str(), 0, 0, kPlayFlags), 0u) << name;
+        EXPECT_EQ(BASS_StreamCreateFile(0, name.c_str(), 0, 0, kDecodeFlags), 0u) << name;
+    }
+    EXPECT_EQ(BASS_StreamCreateFile(1, good.c_str(), 0, 0, kPlayFlags), 0u) << "memory streams are not offered";
+    EXPECT_EQ(BASS_StreamCreateFile(0, nullptr, 0, 0, kPlayFlags), 0u);
+}
+
+TEST(AudioEngine, FreedHandlesAreDeadAndOthersLive) {
+    TempDir dir;
+    const std::string path = dir.file("a.wav");
+    ASSERT_TRUE(writeWav(path, 8000, 1, toneSamples(8000, 100, 800, 0.0, 0.5)));
+    BassHandle first = 0;
+    {
+        EngineSession session("");
+        ASSERT_NE(session.ok, 0);
+        first = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kPlayFlags);
+        const BassHandle second = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(first, 0u);
+        ASSERT_NE(second, 0u);
+        EXPECT_NE(BASS_StreamFree(first), 0);
+        EXPECT_EQ(BASS_StreamFree(first), 0);
+        BassChannelInfo info;
+        EXPECT_EQ(BASS_ChannelGetInfo(first, &info), 0);
+        EXPECT_EQ(BASS_ChannelGetLength(first, BASS_POS_BYTE), ~BassQword{0});
+        EXPECT_EQ(BASS_ChannelPlay(first, 0), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(first), BASS_ACTIVE_STOPPED);
+        EXPECT_EQ(BASS_ChannelGetLength(second, BASS_POS_BYTE), 1600u);
+        first = second;
+    }
+    EngineSession again("");
+    ASSERT_NE(again.ok, 0);
+    EXPECT_EQ(BASS_ChannelGetLength(first, BASS_POS_BYTE), ~BassQword{0}) << "BASS_Free frees every stream";
+}
+
+TEST(AudioEngine, MasterVolumeIsClampedToZeroToOne) {
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    struct Row {
+        float asked;
+        float kept;
+    };
+    const Row rows[] = {{0.5f, 0.5f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}, {0.9f, 0.9f}};
+    for (const Row& row : rows) {
+        EXPECT_NE(BASS_SetVolume(row.asked), 0);
+        EXPECT_EQ(BASS_GetVolume(), row.kept) << row.asked;
+    }
+    EXPECT_EQ(BASS_SetVolume(NAN), 0);
+    EXPECT_EQ(BASS_GetVolume(), 0.9f);
+}
+
+// What the disk driver recorded of one run of a stream from its start to its end.
+struct Recorded {
+    AudioOutputFormat format;
+    std::vector<float> out;
+    BassQword endPosition = 0;
+    BassQword length = 0;
+    bool stopped = false;
+};
+
+Recorded playToTheEnd(const TempDir& dir, const std::string& wav, double seconds, float rate, float volume,
+                      float master) {
+    Recorded recorded;
+    const std::string disk = dir.file("out.raw");
+    {
+        EngineSession session(disk);
+        if (session.ok == 0) {
+            return recorded;
+        }
+        recorded.format = audioOutputFormat();
+        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+        if (stream == 0) {
+            return recorded;
+        }
+        if (rate > 0) {
+            BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, rate);
+        }
+        BASS_ChannelSetAttribute(stream, BASS_ATTRIB_VOL, volume);
+        BASS_SetVolume(master);
+        BASS_ChannelPlay(stream, 0);
+        recorded.stopped = waitUntilStopped(stream, seconds);
+        recorded.endPosition = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        recorded.length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+    }
+    recorded.out = readDiskOutput(disk, recorded.format);
+    return recorded;
+}
+
+TEST(AudioEnginePlayback, EachSpeedGivesTheExpectedLengthAndPitch) {
+    struct Row {
+        int32_t rate;   // Hz of the file
+        double speed;   // of the file's own rate
+        double toneHz;
+        double sourceSeconds;
+    };
+    const Row rows[] = {{44100, 1.0, 441, 0.5}, {44100, 0.5, 441, 0.5}, {44100, 2.0, 441, 0.5},
+                        {8000, 1.0, 400, 0.5},  {48000, 2.0, 500, 0.5}, {8000, 0.1, 400, 0.2},
+                        {48000, 10.0, 100, 2.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.rate << " Hz at " << row.speed);
+        TempDir dir;
+        const auto count = static_cast<int64_t>(row.rate * row.sourceSeconds);
+        const std::string wav = dir.file("tone.wav");
+        ASSERT_TRUE(writeWav(wav, row.rate, 1, toneSamples(row.rate, row.toneHz, count, 0.3, 0.2)));
+        const double seconds = row.sourceSeconds / row.speed;
+        const Recorded run = playToTheEnd(dir, wav, seconds, static_cast<float>(row.rate * row.speed), 1, 1);
+        ASSERT_TRUE(run.stopped);
+        EXPECT_EQ(run.endPosition, run.length) << "a run to the end stops at the end";
+        const Span span = audibleSpan(run.out, 0.05f);
+        ASSERT_GE(span.first, 0);
+        const double deviceRate = run.format.frequency;
+        const double measured = static_cast<double>(span.last - span.first + 1) / deviceRate;
+        EXPECT_NEAR(measured, seconds, 0.003);
+        const int64_t margin = run.format.frequency / 100;
+        const int64_t from = span.first + margin;
+        const int64_t to = span.last - margin;
+        const double heardHz = crossings(run.out, from, to, 0.3f) / 2.0 / (static_cast<double>(to - from) / deviceRate);
+        EXPECT_NEAR(heardHz, row.toneHz * row.speed, row.toneHz * row.speed * 0.02);
+    }
+}
+
+TEST(AudioEnginePlayback, StreamAndMasterVolumeScaleTheSamples) {
+    struct Row {
+        float volume;
+        float master;
+        double level;  // of the 0.4 offset in the output
+    };
+    const Row rows[] = {{1, 1, 0.4}, {0.5f, 1, 0.2}, {1, 0.5f, 0.2}, {0.5f, 0.5f, 0.1},
+                        {0, 1, 0.0}, {3, 1, 1.0},  // amplified into full scale, clipped there
+                        {1, 2, 0.4}};              // the master is clamped to 1
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.volume << " x " << row.master);
+        TempDir dir;
+        const std::string wav = dir.file("level.wav");
+        ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 100, 11025, 0.4, 0.0)));
+        const Recorded run = playToTheEnd(dir, wav, 0.25, 0, row.volume, row.master);
+        ASSERT_TRUE(run.stopped);
+        // The steady middle of the run: the offset sits at the start of the output and its
+        // length is known, so find where it starts from the loudest run version.
+        const Span span = audibleSpan(run.out, 0.01f);
+        if (row.level == 0.0) {
+            EXPECT_LT(span.first, 0) << "silent at volume 0";
+            continue;
+        }
+        ASSERT_GE(span.first, 0);
+        const int64_t from = span.first + 2000;
+        const int64_t to = span.first + 9000;
+        EXPECT_NEAR(meanOf(run.out, from, to), row.level, 0.002);
+        const float peak = *std::max_element(run.out.begin(), run.out.end());
+        EXPECT_LE(peak, 1.0f);
+    }
+}
+
+TEST(AudioEnginePlayback, PauseHoldsThePositionAndPlayContinuesToTheEnd) {
+    TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    const int64_t count = 44100;
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, count, 0.3, 0.2)));
+    const std::string disk = dir.file("out.raw");
+    AudioOutputFormat format;
+    {
+        EngineSession session(disk);
+        ASSERT_NE(session.ok, 0);
+        format = audioOutputFormat();
+        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(stream, 0u);
+        EXPECT_EQ(BASS_ChannelPause(stream), 0) << "nothing to pause before playing";
+        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+        sleepMs(200);
+        ASSERT_NE(BASS_ChannelPause(stream), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
+        const BassQword held = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        EXPECT_GT(held, 0u);
+        EXPECT_LT(held, static_cast<BassQword>(count * 2));
+        EXPECT_EQ(held % 2, 0u);
+        sleepMs(100);
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), held) << "paused means still";
+        EXPECT_EQ(BASS_ChannelPause(stream), 0);
+
+        // The output stopped and started again holds the stream where it was.
+        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+        sleepMs(100);
+        ASSERT_NE(BASS_Stop(), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
+        const BassQword stopped = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        EXPECT_GT(stopped, held);
+        sleepMs(100);
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), stopped);
+        ASSERT_NE(BASS_Start(), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+
+        ASSERT_TRUE(waitUntilStopped(stream, 1.0));
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), static_cast<BassQword>(count * 2));
+        EXPECT_NE(BASS_ChannelPlay(stream, 0), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED) << "a stream at its end stays stopped";
+        EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), static_cast<BassQword>(count * 2));
+
+        // Moved back from the end it is still stopped, and plays again from there.
+        ASSERT_NE(BASS_ChannelSetPosition(stream, static_cast<BassQword>(count * 2 - 4410 * 2), BASS_POS_BYTE), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
+        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+        ASSERT_TRUE(waitUntilStopped(stream, 0.1));
+    }
+    // Heard audio continues where the pause held it: at most the buffer queued at each pause
+    // is heard twice, nothing is skipped.
+    const std::vector<float> out = readDiskOutput(disk, format);
+    int64_t audible = 0;
+    for (float v : out) {
+        audible += v > 0.05f ? 1 : 0;
+    }
+    const int64_t replay = 4410;
+    EXPECT_GE(audible, count + replay - 10);
+    EXPECT_LE(audible, count + replay + 2 * format.bufferFrames + 10);
+}
+
+TEST(AudioEnginePlayback, SetPositionWhilePlayingJumpsThere) {
+    TempDir dir;
+    const std::string wav = dir.file("ramp.wav");
+    const int64_t count = 88200;
+    // A rising ramp: every output value names the source sample it came from.
+    std::vector<int16_t> ramp(static_cast<size_t>(count));
+    for (int64_t n = 0; n < count; ++n) {
+        ramp[static_cast<size_t>(n)] = toSample(0.1 + 0.8 * static_cast<double>(n) / static_cast<double>(count));
+    }
+    ASSERT_TRUE(writeWav(wav, 44100, 1, ramp));
+    const std::string disk = dir.file("out.raw");
+    AudioOutputFormat format;
+    {
+        EngineSession session(disk);
+        ASSERT_NE(session.ok, 0);
+        format = audioOutputFormat();
+        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+        sleepMs(150);
+        const BassQword target = 66150 * 2;  // 1.5 s
+        ASSERT_NE(BASS_ChannelSetPosition(stream, target, BASS_POS_BYTE), 0);
+        const BassQword after = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        EXPECT_GE(after, target);
+        EXPECT_LT(after, target + 44100 / 10 * 2);
+        EXPECT_EQ(BASS_ChannelSetPosition(stream, static_cast<BassQword>(count * 2 + 2), BASS_POS_BYTE), 0);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING) << "a refused move keeps playing";
+        ASSERT_TRUE(waitUntilStopped(stream, 1.0));
+    }
+    const std::vector<float> out = readDiskOutput(disk, format);
+    // Before the move the ramp was below 0.2; from 1.5 s on it is above 0.7.
+    const auto above = std::find_if(out.begin(), out.end(), [](float v) { return v > 0.45f; });
+    ASSERT_NE(above, out.end());
+    const auto jump = static_cast<int64_t>(above - out.begin());
+    EXPECT_NEAR(out[static_cast<size_t>(jump) + 200], 0.1 + 0.8 * (66150.0 + 200) / count, 0.002);
+    const Span span = audibleSpan(out, 0.05f);
+    EXPECT_NEAR(static_cast<double>(span.last + 1 - jump), 22050.0, 30.0) << "the rest from 1.5 s to the end";
+}
+
+TEST(AudioEnginePlayback, RateChangeWhilePlayingIsImmediateAndSmooth) {
+    TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100, 0.3, 0.2)));
+    const std::string disk = dir.file("out.raw");
+    AudioOutputFormat format;
+    BassQword switchedAt = 0;
+    {
+        EngineSession session(disk);
+        ASSERT_NE(session.ok, 0);
+        format = audioOutputFormat();
+        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+        sleepMs(300);
+        ASSERT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, 88200.0f), 0);
+        switchedAt = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        ASSERT_TRUE(waitUntilStopped(stream, 1.0));
+    }
+    const std::vector<float> out = readDiskOutput(disk, format);
+    const Span span = audibleSpan(out, 0.05f);
+    ASSERT_GE(span.first, 0);
+    // The steepest slope of the faster tone; a click or a gap would be far steeper.
+    const double steepest = 2 * M_PI * 882.0 / format.frequency * 0.2;
+    double worst = 0;
+    for (int64_t n = span.first + 200; n < span.last - 200; ++n) {
+        worst = std::max(worst, std::fabs(static_cast<double>(out[static_cast<size_t>(n)] - out[static_cast<size_t>(n - 1)])));
+    }
+    EXPECT_LT(worst, steepest * 1.2);
+    // Played: switchedAt samples at the own rate, the rest twice as fast.
+    const double before = static_cast<double>(switchedAt / 2);
+    const double expected = before + (44100.0 - before) / 2;
+    EXPECT_NEAR(static_cast<double>(span.last - span.first + 1), expected, 44100 * 0.012);
+}
+
+TEST(AudioEnginePlayback, StreamsPlayingTogetherAreMixed) {
+    TempDir dir;
+    const std::string low = dir.file("low.wav");
+    const std::string high = dir.file("high.wav");
+    ASSERT_TRUE(writeWav(low, 44100, 1, toneSamples(44100, 100, 22050, 0.2, 0.0)));
+    ASSERT_TRUE(writeWav(high, 22050, 1, toneSamples(22050, 100, 22050, 0.3, 0.0)));
+    const std::string disk = dir.file("out.raw");
+    AudioOutputFormat format;
+    {
+        EngineSession session(disk);
+        ASSERT_NE(session.ok, 0);
+        format = audioOutputFormat();
+        const BassHandle a = BASS_StreamCreateFile(0, low.c_str(), 0, 0, kPlayFlags);
+        const BassHandle b = BASS_StreamCreateFile(0, high.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(a, 0u);
+        ASSERT_NE(b, 0u);
+        {
+            // Both start in the same device buffer.
+            ASSERT_NE(BASS_Stop(), 0);
+            BASS_ChannelPlay(a, 0);
+            BASS_ChannelPlay(b, 0);
+            ASSERT_NE(BASS_Start(), 0);
+        }
+        ASSERT_TRUE(waitUntilStopped(a, 0.5));
+        EXPECT_EQ(BASS_ChannelIsActive(b), BASS_ACTIVE_PLAYING) << "the 1 s stream plays on";
+        EXPECT_NE(BASS_StreamFree(a), 0);
+        ASSERT_TRUE(waitUntilStopped(b, 1.0));
+    }
+    const std::vector<float> out = readDiskOutput(disk, format);
+    const Span span = audibleSpan(out, 0.05f);
+    ASSERT_GE(span.first, 0);
+    EXPECT_NEAR(meanOf(out, span.first + 2000, span.first + 20000), 0.5, 0.002);
+    EXPECT_NEAR(meanOf(out, span.first + 24000, span.first + 42000), 0.3, 0.002);
+    EXPECT_NEAR(static_cast<double>(span.last - span.first + 1), 44100.0, 20.0);
+}
+
+TEST(AudioEnginePlayback, HeardPositionMatchesWhereTheClicksWereWritten) {
+    // 48 kHz clicks every 10 ms, played at 100 %, then 200 %, then 50 %, polled like the main
+    // loop. At each poll the disk file's size before and after the read brackets the frame
+    // the device is playing: the last buffer written is the one being heard.
+    TempDir dir;
+    const int32_t rate = 48000;
+    const int64_t interval = rate / 100;
+    const int64_t count = rate * 3;
+    const std::string wav = dir.file("clicks.wav");
+    ASSERT_TRUE(writeWav(wav, rate, 1, clickTrack(count, interval, 0.9)));
+    const std::string disk = dir.file("out.raw");
+    struct Poll {
+        int64_t before;  // device frames in the file before the read
+        BassQword position;
+        int64_t after;
+    };
+    std::vector<Poll> polls;
+    AudioOutputFormat format;
+    {
+        EngineSession session(disk);
+        ASSERT_NE(session.ok, 0);
+        format = audioOutputFormat();
+        const int64_t frameBytes = format.channels * format.bytesPerSample;
+        // glibc writes buffers of whole 4096-byte blocks straight through, so the file size
+        // shows each buffer the moment it is written.
+        ASSERT_EQ((format.bufferFrames * frameBytes) % 4096, 0) << "file size would lag behind";
+        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+        const auto start = std::chrono::steady_clock::now();
+        while (BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING) {
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed > 30) {
+                break;
+            }
+            BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, elapsed < 1.0 ? 48000.0f : elapsed < 1.5 ? 96000.0f : 24000.0f);
+            Poll poll;
+            poll.before = fileBytes(disk) / frameBytes;
+            poll.position = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+            poll.after = fileBytes(disk) / frameBytes;
+            polls.push_back(poll);
+            sleepMs(20);
+        }
+        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
+    }
+    const std::vector<float> out = readDiskOutput(disk, format);
+    const std::vector<int64_t> clickFrames = findClicks(out, 0.1f, format.frequency / 400);
+    std::vector<int64_t> clickSamples;
+    for (int64_t n = interval / 2; n < count; n += interval) {
+        clickSamples.push_back(n);
+    }
+    ASSERT_EQ(clickFrames.size(), clickSamples.size());
+    ASSERT_GT(polls.size(), 50u);
+    const double msPerFrame = 1000.0 / format.frequency;
+    std::vector<double> errors;
+    for (const Poll& poll : polls) {
+        const double frame = deviceFrameOfSample(clickSamples, clickFrames, static_cast<double>(poll.position / 2));
+        const double low = static_cast<double>(poll.before - format.bufferFrames);
+        const double high = static_cast<double>(poll.after);
+        errors.push_back(frame < low ? (low - frame) * msPerFrame : frame > high ? (frame - high) * msPerFrame : 0.0);
+        if (std::getenv("ENGINE_DEBUG")) printf("pos %llu frame %.0f low %.0f high %.0f err %.2f\n", (unsigned long long)poll.position/2, frame, low, high, (frame - (low+high)/2)*msPerFrame);
+    }
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LE(errors[errors.size() / 2], 1.0) << "median ms outside the buffer being heard";
+    EXPECT_LE(errors[errors.size() * 95 / 100], 10.0) << "95th percentile, ms";
+    EXPECT_LE(errors.back(), 30.0) << "worst, ms (a loaded machine may preempt a poll)";
+}
