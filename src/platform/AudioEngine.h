@@ -30,31 +30,63 @@ struct BassChannelInfo {
     BassDword flags = 0;  // BASS_SAMPLE_8BITS, BASS_SAMPLE_FLOAT
 };
 
-/* opens the default output at freq Hz (device -1); non-zero on success */
+/* device -1 (or 1): SDL's default output at freq Hz (0: 44100), running from here on;
+   non-zero on success, 0 when no output opens or the engine is already up */
 BassBool BASS_Init(int32_t device, BassDword freq, BassDword flags, void* window, const void* classId);
+/* resumes the output and the streams BASS_Stop held */
 BassBool BASS_Start();
+/* pauses the output; playing streams hold their heard position and report paused */
 BassBool BASS_Stop();
+/* closes the output and frees every stream */
 BassBool BASS_Free();
-/* master gain 0..1 (1 at start) */
+/* master gain 0..1 (1 at start); -1 before BASS_Init */
 float BASS_GetVolume();
+/* clamped to 0..1; 0 for a value that is not a number */
 BassBool BASS_SetVolume(float volume);
 
-/* decodes file (zero-terminated name) to 16-bit mono; handle, 0 when it cannot be opened */
+/* decodes file (zero-terminated name) to 16-bit mono at the file's own rate; a second
+   stream on the same name shares the decoded samples. Handle, 0 when the file cannot be
+   opened or has no audio stream (or inMemory, offset or length is non-zero). A file that
+   decodes to no samples gives a stream of length 0, which stays stopped when played. */
 BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword offset,
                                  BassQword length, BassDword flags);
 BassBool BASS_StreamFree(BassHandle handle);
+/* freq: the file's own rate (Hz), chans 1, flags 0: bytes are 2 * freq per second */
 BassBool BASS_ChannelGetInfo(BassHandle handle, BassChannelInfo* info);
+/* BASS_ATTRIB_VOL: stream gain; BASS_ATTRIB_FREQ: playback rate in Hz */
 BassBool BASS_ChannelGetAttribute(BassHandle handle, BassDword attribute, float* value);
+/* BASS_ATTRIB_VOL: gain >= 0 (above 1 amplifies, output clipped at full scale);
+   BASS_ATTRIB_FREQ: Hz, clamped to 10..1000 % of the own rate (0: the own rate), the pitch
+   moving with it; takes effect within one output buffer. 0 for a value not a number. */
 BassBool BASS_ChannelSetAttribute(BassHandle handle, BassDword attribute, float value);
-/* bytes of the decoded stream */
+/* bytes of the decoded stream (2 per sample); -1 for a bad handle or mode */
 BassQword BASS_ChannelGetLength(BassHandle handle, BassDword mode);
-/* the byte position being heard now (playback) or read next (decoding) */
+/* bytes: playing, the sample being heard now (within a few ms, never backwards while it
+   plays on); paused or stopped, the exact position; decoding, the next sample read.
+   A stream that ran to its end stays at its length. -1 for a bad handle or mode. */
 BassQword BASS_ChannelGetPosition(BassHandle handle, BassDword mode);
-/* aligned down to a whole sample; refused (0) past the end */
+/* bytes, aligned down to a whole sample; the length itself is allowed (at the end);
+   refused (0, position unchanged) past the end. The play state is kept. */
 BassBool BASS_ChannelSetPosition(BassHandle handle, BassQword position, BassDword mode);
-/* decoding stream, BASS_DATA_FLOAT + 4: one float sample from the position, which advances;
-   returns the bytes written (0 at the end, buffer untouched) */
+/* decoding stream, BASS_DATA_FLOAT + 4: one float sample (sample / 32768) from the position,
+   which advances one sample; returns the bytes written (0 at the end, buffer untouched).
+   Without BASS_DATA_FLOAT the samples are copied as 16-bit values. */
 BassDword BASS_ChannelGetData(BassHandle handle, void* buffer, BassDword length);
+/* BASS_ACTIVE_PLAYING, BASS_ACTIVE_PAUSED, or BASS_ACTIVE_STOPPED (never played, ran to its
+   end, or a bad handle) */
 BassDword BASS_ChannelIsActive(BassHandle handle);
+/* playback from the current position; a stream at its end stays stopped (still 1);
+   0 for a decoding stream or a bad handle */
 BassBool BASS_ChannelPlay(BassHandle handle, BassBool restart);
+/* 0 unless the stream was playing */
 BassBool BASS_ChannelPause(BassHandle handle);
+
+struct AudioOutputFormat {
+    int32_t frequency = 0;       // Hz
+    int32_t channels = 0;        // interleaved, every channel carries the same mono mix
+    int32_t bytesPerSample = 0;  // 4: 32-bit float, 2: signed 16-bit (native byte order)
+    int32_t bufferFrames = 0;    // frames per device buffer
+};
+
+/* the format the output was opened with; all 0 while the engine is down */
+AudioOutputFormat audioOutputFormat();

@@ -607,68 +607,14 @@ TEST(AudioEnginePlayback, StreamsPlayingTogetherAreMixed) {
 }
 
 TEST(AudioEnginePlayback, HeardPositionMatchesWhereTheClicksWereWritten) {
-    // 48 kHz clicks every 10 ms, played at 100 %, then 200 %, then 50 %, polled like the main
-    // loop. At each poll the disk file's size before and after the read brackets the frame
-    // the device is playing: the last buffer written is the one being heard.
+    // 48 kHz clicks every 10 ms, played at 100 %, then 200 %, then 50 %, read like marks.
     TempDir dir;
-    const int32_t rate = 48000;
-    const int64_t interval = rate / 100;
-    const int64_t count = rate * 3;
-    const std::string wav = dir.file("clicks.wav");
-    ASSERT_TRUE(writeWav(wav, rate, 1, clickTrack(count, interval, 0.9)));
-    const std::string disk = dir.file("out.raw");
-    struct Poll {
-        int64_t before;  // device frames in the file before the read
-        BassQword position;
-        int64_t after;
-    };
-    std::vector<Poll> polls;
-    AudioOutputFormat format;
-    {
-        EngineSession session(disk);
-        ASSERT_NE(session.ok, 0);
-        format = audioOutputFormat();
-        const int64_t frameBytes = format.channels * format.bytesPerSample;
-        // glibc writes buffers of whole 4096-byte blocks straight through, so the file size
-        // shows each buffer the moment it is written.
-        ASSERT_EQ((format.bufferFrames * frameBytes) % 4096, 0) << "file size would lag behind";
-        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
-        ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
-        const auto start = std::chrono::steady_clock::now();
-        while (BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (elapsed > 30) {
-                break;
-            }
-            BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, elapsed < 1.0 ? 48000.0f : elapsed < 1.5 ? 96000.0f : 24000.0f);
-            Poll poll;
-            poll.before = fileBytes(disk) / frameBytes;
-            poll.position = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
-            poll.after = fileBytes(disk) / frameBytes;
-            polls.push_back(poll);
-            sleepMs(20);
-        }
-        EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
-    }
-    const std::vector<float> out = readDiskOutput(disk, format);
-    const std::vector<int64_t> clickFrames = findClicks(out, 0.1f, format.frequency / 400);
-    std::vector<int64_t> clickSamples;
-    for (int64_t n = interval / 2; n < count; n += interval) {
-        clickSamples.push_back(n);
-    }
-    ASSERT_EQ(clickFrames.size(), clickSamples.size());
-    ASSERT_GT(polls.size(), 50u);
-    const double msPerFrame = 1000.0 / format.frequency;
-    std::vector<double> errors;
-    for (const Poll& poll : polls) {
-        const double frame = deviceFrameOfSample(clickSamples, clickFrames, static_cast<double>(poll.position / 2));
-        const double low = static_cast<double>(poll.before - format.bufferFrames);
-        const double high = static_cast<double>(poll.after);
-        errors.push_back(frame < low ? (low - frame) * msPerFrame : frame > high ? (frame - high) * msPerFrame : 0.0);
-        if (std::getenv("ENGINE_DEBUG")) printf("pos %llu frame %.0f low %.0f high %.0f err %.2f\n", (unsigned long long)poll.position/2, frame, low, high, (frame - (low+high)/2)*msPerFrame);
-    }
-    std::sort(errors.begin(), errors.end());
-    EXPECT_LE(errors[errors.size() / 2], 1.0) << "median ms outside the buffer being heard";
-    EXPECT_LE(errors[errors.size() * 95 / 100], 10.0) << "95th percentile, ms";
-    EXPECT_LE(errors.back(), 30.0) << "worst, ms (a loaded machine may preempt a poll)";
+    const MarkProbe probe = probeMarks(dir, 48000, 3.0, 480, {{1.0, 48000.0f}, {1.5, 96000.0f}, {1e9, 24000.0f}});
+    ASSERT_TRUE(probe.ran) << probe.clicksFound << " of " << probe.clicksExpected << " clicks";
+    ASSERT_GT(probe.errorMs.size(), 50u);
+    // A position that ran a buffer ahead (rendered rather than heard) would be 10 ms or more
+    // off in the median; a loaded machine can delay single reads, hence the loose tail.
+    EXPECT_LE(std::fabs(quantile(probe.errorMs, 0.5)), 4.0) << "median error, ms";
+    EXPECT_LE(quantile(probe.outsideMs, 0.9), 2.0) << "ms outside the buffer being heard";
+    EXPECT_LE(quantile(probe.outsideMs, 1.0), 30.0) << "worst, ms";
 }
