@@ -97,7 +97,7 @@ relyWindow() {
     for i in $(seq 1200); do
         id=$(xdotool search --onlyvisible --name '^Brevandel' 2>/dev/null | head -n1)
         if [ -n "$id" ]; then
-            xdotool windowfocus "$id" 2>/dev/null
+            timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null
             echo "$id"
             return 0
         fi
