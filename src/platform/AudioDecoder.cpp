@@ -45,14 +45,14 @@ int64_t reservationFor(int64_t stated, int32_t rate) {
 }
 
 // Grows samples so that count more fit without the vector doubling on its own.
-void makeRoom(std::vector<int16_t>& samples, int64_t count) {
+void makeRoom(SampleVector& samples, int64_t count) {
     size_t needed = samples.size() + static_cast<size_t>(count);
     if (needed > samples.capacity())
         samples.reserve(std::max(needed, samples.capacity() + samples.capacity() / 4 + 65536));
 }
 
 // Appends the downmix of input.frame; false when the frame cannot be converted.
-bool appendFrame(DecoderInput& input, std::vector<int16_t>& samples) {
+bool appendFrame(DecoderInput& input, SampleVector& samples) {
     int64_t room = prepareDownmix(input);
     if (room < 0) return false;
     makeRoom(samples, room);
@@ -82,6 +82,8 @@ void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePendin
 
 struct SegmentPlan {
     const char* path = nullptr;
+    int32_t streamIndex = -1;
+    AVCodecParameters* parameters = nullptr;  // a copy of the stream's, owned by the plan
     int16_t* buffer = nullptr;   // holds sample index origin at buffer[0]
     int64_t origin = 0;          // samples
     int64_t bufferSize = 0;      // samples
@@ -92,6 +94,7 @@ struct SegmentPlan {
     int64_t check = 0;           // samples
     int64_t markRange = 0;       // samples
     std::atomic<bool> failed{false};
+    ~SegmentPlan() { avcodec_parameters_free(&parameters); }
 };
 
 struct DecodeSegment {
@@ -209,7 +212,7 @@ void decodeSegment(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& pl
         input = &own;
         int64_t target = std::max<int64_t>(segment.first - plan.preroll, 0);
         int64_t pts = plan.originPts + av_rescale_q(target, AVRational{1, plan.rate}, plan.timeBase);
-        if (!openDecoderInput(own, plan.path) ||
+        if (!reopenDecoderInput(own, plan.path, plan.streamIndex, *plan.parameters) ||
             av_seek_frame(own.format, own.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0) {
             plan.failed = true;
             return;
@@ -264,15 +267,19 @@ bool joinSegments(std::vector<DecodeSegment>& segments, SegmentPlan& plan, Decod
     return true;
 }
 
-void startPlan(SegmentPlan& plan, const char* path, const DecoderInput& input, int32_t rate,
+bool startPlan(SegmentPlan& plan, const char* path, const DecoderInput& input, int32_t rate,
                int64_t originPts) {
     plan.path = path;
+    plan.streamIndex = input.streamIndex;
+    plan.parameters = avcodec_parameters_alloc();
     plan.rate = rate;
     plan.timeBase = input.format->streams[input.streamIndex]->time_base;
     plan.originPts = originPts;
     plan.preroll = int64_t{rate} * prerollMilliseconds / 1000;
     plan.check = int64_t{rate} * checkMilliseconds / 1000;
     plan.markRange = int64_t{rate} * markMilliseconds / 1000;
+    return plan.parameters != nullptr &&
+           avcodec_parameters_copy(plan.parameters, input.format->streams[input.streamIndex]->codecpar) >= 0;
 }
 
 // Seeks a second input into the part the sequential decode has already made and compares:
@@ -281,7 +288,7 @@ void startPlan(SegmentPlan& plan, const char* path, const DecoderInput& input, i
 bool seekSettles(const char* path, const DecoderInput& input, const DecodedAudio& audio,
                  int64_t originPts, int64_t at) {
     SegmentPlan plan;
-    startPlan(plan, path, input, audio.sampleRate, originPts);
+    if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return false;
     std::vector<int16_t> window(static_cast<size_t>(plan.check));
     plan.buffer = window.data();
     plan.origin = at;
@@ -299,7 +306,7 @@ bool seekSettles(const char* path, const DecoderInput& input, const DecodedAudio
 bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
                     int32_t segmentCount, int64_t stated, int64_t originPts) {
     SegmentPlan plan;
-    startPlan(plan, path, input, audio.sampleRate, originPts);
+    if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return false;
     int64_t decoded = static_cast<int64_t>(audio.samples.size());
     audio.samples.resize(static_cast<size_t>(stated));
     plan.buffer = audio.samples.data();

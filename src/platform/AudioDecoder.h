@@ -4,12 +4,40 @@
 // is checked to be identical to the sequential decode. It does not play or resample.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
+
+// Allocates like std::allocator but leaves new elements uninitialized, so that sizing the
+// sample buffer writes nothing: each decoding thread maps in the pages of its own part.
+template <typename T>
+struct UninitializedAllocator {
+    using value_type = T;
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    T* allocate(size_t count) { return std::allocator<T>{}.allocate(count); }
+    void deallocate(T* data, size_t count) noexcept { std::allocator<T>{}.deallocate(data, count); }
+    template <typename U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;  // default-initialization: no value written
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    bool operator==(const UninitializedAllocator<U>&) const noexcept { return true; }
+};
+
+using SampleVector = std::vector<int16_t, UninitializedAllocator<int16_t>>;
 
 struct DecodedAudio {
     int32_t sampleRate = 0;        // Hz, the stream's own rate (of its first decoded frame)
-    std::vector<int16_t> samples;  // mono; capacity may exceed size by the reservation margin
+    SampleVector samples;          // mono; capacity may exceed size by the reservation margin
     int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
 };
 

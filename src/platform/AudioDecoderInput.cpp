@@ -22,26 +22,24 @@ bool isRegularFile(const char* path) {
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-}  // namespace
-
-bool openDecoderInput(DecoderInput& input, const char* path) {
+bool openFormat(DecoderInput& input, const char* path) {
     // Directories, pipes and devices such as /dev/zero would fail late or never end.
     if (path == nullptr || !isRegularFile(path)) return false;
     if (avformat_open_input(&input.format, path, nullptr, nullptr) < 0) {
         input.format = nullptr;
         return false;
     }
-    if (avformat_find_stream_info(input.format, nullptr) < 0) return false;
-    const AVCodec* decoder = nullptr;
-    int32_t index = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (index < 0 || decoder == nullptr) return false;
-    input.streamIndex = index;
+    return true;
+}
+
+bool openDecoder(DecoderInput& input, const AVCodec* decoder, const AVCodecParameters* parameters) {
     for (uint32_t i = 0; i < input.format->nb_streams; ++i)
-        if (static_cast<int32_t>(i) != index) input.format->streams[i]->discard = AVDISCARD_ALL;
-    AVStream* stream = input.format->streams[index];
+        if (static_cast<int32_t>(i) != input.streamIndex)
+            input.format->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = input.format->streams[input.streamIndex];
     input.codec = avcodec_alloc_context3(decoder);
     if (input.codec == nullptr) return false;
-    if (avcodec_parameters_to_context(input.codec, stream->codecpar) < 0) return false;
+    if (avcodec_parameters_to_context(input.codec, parameters) < 0) return false;
     // The time base lets the decoder move timestamps past the samples it skips (encoder delay).
     input.codec->pkt_timebase = stream->time_base;
     // Parallelism comes from segments; one thread per decoder keeps the output independent of
@@ -51,6 +49,30 @@ bool openDecoderInput(DecoderInput& input, const char* path) {
     input.packet = av_packet_alloc();
     input.frame = av_frame_alloc();
     return input.packet != nullptr && input.frame != nullptr;
+}
+
+}  // namespace
+
+bool openDecoderInput(DecoderInput& input, const char* path) {
+    if (!openFormat(input, path)) return false;
+    if (avformat_find_stream_info(input.format, nullptr) < 0) return false;
+    const AVCodec* decoder = nullptr;
+    int32_t index = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index < 0 || decoder == nullptr) return false;
+    input.streamIndex = index;
+    return openDecoder(input, decoder, input.format->streams[index]->codecpar);
+}
+
+bool reopenDecoderInput(DecoderInput& input, const char* path, int32_t streamIndex,
+                        const AVCodecParameters& parameters) {
+    // The stream is known, so the probing that found it is not repeated; a demuxer that only
+    // finds its streams while reading has none yet and is refused.
+    if (!openFormat(input, path)) return false;
+    input.streamIndex = streamIndex;
+    if (streamIndex < 0 || streamIndex >= static_cast<int32_t>(input.format->nb_streams)) return false;
+    if (input.format->streams[streamIndex]->codecpar->codec_id != parameters.codec_id) return false;
+    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    return decoder != nullptr && openDecoder(input, decoder, &parameters);
 }
 
 void closeDecoderInput(DecoderInput& input) {

@@ -35,6 +35,10 @@ struct DecoderInput {
 /* opens path (a regular file only) and the decoder of its best audio stream; false on failure,
    with the input left closable */
 bool openDecoderInput(DecoderInput& input, const char* path);
+/* opens path again as a further reader of stream streamIndex, found by openDecoderInput, with
+   a decoder set up from that stream's parameters (a copy, which threads may share) */
+bool reopenDecoderInput(DecoderInput& input, const char* path, int32_t streamIndex,
+                        const AVCodecParameters& parameters);
 /* frees everything the input holds; safe on a failed or already closed input */
 void closeDecoderInput(DecoderInput& input);
 /* decodes the next frame of the stream into input.frame; false at the end, after a read error
