@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 inline constexpr int32_t kShortTextCapacity = 255;
@@ -20,7 +21,7 @@ inline std::string_view textView(const ShortText& text) { return {text.bytes.dat
 /* replaces the text with the first 255 bytes of source */
 inline void assignText(ShortText& text, std::string_view source) {
     size_t n = source.size() < kShortTextCapacity ? source.size() : kShortTextCapacity;
-    for (size_t i = 0; i < n; ++i) text.bytes[i] = source[i];
+    if (n > 0) std::memmove(text.bytes.data(), source.data(), n);  // source may be a view of text
     text.length = static_cast<uint8_t>(n);
 }
 
@@ -28,7 +29,7 @@ inline void assignText(ShortText& text, std::string_view source) {
 inline void appendText(ShortText& text, std::string_view source) {
     size_t room = kShortTextCapacity - text.length;
     size_t n = source.size() < room ? source.size() : room;
-    for (size_t i = 0; i < n; ++i) text.bytes[text.length + i] = source[i];
+    if (n > 0) std::memcpy(text.bytes.data() + text.length, source.data(), n);
     text.length = static_cast<uint8_t>(text.length + n);
 }
 

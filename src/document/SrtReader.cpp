@@ -14,6 +14,21 @@ bool field(std::string_view line, size_t from, size_t length, int32_t maximum, i
     return true;
 }
 
+// The common case, a slice of plain digits, converted without the general parser; any
+// other slice goes through parseInteger, which gives the same value for plain digits.
+bool plainField(std::string_view line, size_t from, size_t length, int32_t maximum, int32_t& value) {
+    if (from + length > line.size()) return field(line, from, length, maximum, value);
+    int32_t v = 0;
+    for (size_t i = from; i < from + length; ++i) {
+        const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+        if (digit > 9) return field(line, from, length, maximum, value);
+        v = v * 10 + static_cast<int32_t>(digit);
+    }
+    if (v > maximum) return false;
+    value = v;
+    return true;
+}
+
 bool isLineEmpty(const ShortText& line) { return line.length == 0; }
 
 }  // namespace
@@ -25,16 +40,16 @@ bool parseTimeLine(const ShortText& line, SubtitleEntry& entry) {
     if (s[8] != ',' || s[25] != ',') return false;
     if (s[2] != ':' || s[5] != ':' || s[19] != ':' || s[22] != ':') return false;
     int32_t ms = 0;
-    if (!field(s, 0, 2, 99, entry.start.hours)) return false;
-    if (!field(s, 3, 2, 59, entry.start.minutes)) return false;
-    if (!field(s, 6, 2, 59, entry.start.seconds)) return false;
-    if (!field(s, 9, 3, 999, ms)) return false;
+    if (!plainField(s, 0, 2, 99, entry.start.hours)) return false;
+    if (!plainField(s, 3, 2, 59, entry.start.minutes)) return false;
+    if (!plainField(s, 6, 2, 59, entry.start.seconds)) return false;
+    if (!plainField(s, 9, 3, 999, ms)) return false;
     entry.start.centiseconds = ms / 10;
-    if (!field(s, 17, 2, 99, entry.end.hours)) return false;
-    if (!field(s, 20, 2, 59, entry.end.minutes)) return false;
-    if (!field(s, 23, 2, 59, entry.end.seconds)) return false;
+    if (!plainField(s, 17, 2, 99, entry.end.hours)) return false;
+    if (!plainField(s, 20, 2, 59, entry.end.minutes)) return false;
+    if (!plainField(s, 23, 2, 59, entry.end.seconds)) return false;
     // The end milliseconds may be short when the line ends before position 29.
-    if (!field(s, 26, 3, 999, ms)) return false;
+    if (!plainField(s, 26, 3, 999, ms)) return false;
     entry.end.centiseconds = ms / 10;
     return true;
 }

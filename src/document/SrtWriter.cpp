@@ -4,7 +4,6 @@
 #include "SrtWriter.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -23,21 +22,40 @@ constexpr size_t kNameMax = 255;     // bytes in one file name of the folder
 // Room left for the output's own name inside a temporary name of at most kNameMax bytes.
 constexpr size_t kTemporaryStem = kNameMax - kTemporaryMark.size() - kRandomPart;
 
-void appendNumber(std::string& out, int64_t value, int minDigits) {
+// The formatting writes straight into a buffer sized for the worst case; a std::string
+// append per field cost more than the rest of the save together.
+char* putNumber(char* p, int64_t value, int minDigits) {
     char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    for (int pad = minDigits - static_cast<int>(result.ptr - digits); pad > 0; --pad) out.push_back('0');
-    out.append(digits, result.ptr);
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = minDigits - n; pad > 0; --pad) *p++ = '0';
+    while (n > 0) *p++ = digits[--n];
+    return p;
 }
 
-void appendTime(std::string& out, const CueTime& t) {
-    appendNumber(out, t.hours, 2);
-    out.push_back(':');
-    appendNumber(out, t.minutes, 2);
-    out.push_back(':');
-    appendNumber(out, t.seconds, 2);
-    out.push_back(',');
-    appendNumber(out, static_cast<int64_t>(t.centiseconds) * 10, 3);
+char* putTwo(char* p, int32_t value) {
+    if (value < 0 || value > 99) return putNumber(p, value < 0 ? 0 : value, 2);
+    *p++ = static_cast<char>('0' + value / 10);
+    *p++ = static_cast<char>('0' + value % 10);
+    return p;
+}
+
+char* putTime(char* p, const CueTime& t) {
+    p = putNumber(p, t.hours < 0 ? 0 : t.hours, 2);
+    *p++ = ':';
+    p = putTwo(p, t.minutes);
+    *p++ = ':';
+    p = putTwo(p, t.seconds);
+    *p++ = ',';
+    return putNumber(p, static_cast<int64_t>(t.centiseconds < 0 ? 0 : t.centiseconds) * 10, 3);
+}
+
+char* putBytes(char* p, std::string_view s) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    return p + s.size();
 }
 
 // Writes the caption so that reading the file gives the same text back wherever the text
@@ -45,23 +63,35 @@ void appendTime(std::string& out, const CueTime& t) {
 // lines; a stray CR, LF or 0x1A (which would end a line or the file) is written as a blank;
 // an empty line after the first (which would end the entry early) is left out, and a fifth
 // and later line (which the reader rejects) is joined to the fourth with a blank.
-void appendCaption(std::string& out, std::string_view text) {
+char* putCaption(char* p, std::string_view text) {
+    bool plain = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) <= 0x1A && (c == '\r' || c == '\n' || c == 0x1A)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return putBytes(putBytes(p, text), "\r\n");
     int lines = 0;
     size_t pos = 0;
     for (;;) {
-        size_t next = text.find("\r\n", pos);
+        const size_t next = text.find("\r\n", pos);
         const std::string_view line = text.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         if (lines == 0 || !line.empty()) {
-            if (lines >= 4) out.push_back(' ');
-            else if (lines > 0) out.append("\r\n");
-            for (char c : line) out.push_back(c == '\r' || c == '\n' || c == 0x1A ? ' ' : c);
+            if (lines >= 4) *p++ = ' ';
+            else if (lines > 0) p = putBytes(p, "\r\n");
+            for (char c : line) *p++ = (c == '\r' || c == '\n' || c == 0x1A) ? ' ' : c;
             ++lines;
         }
         if (next == std::string_view::npos) break;
         pos = next + 2;
     }
-    out.append("\r\n");
+    return putBytes(p, "\r\n");
 }
+
+// Bytes one entry can take at most besides its caption (which never grows when written):
+// the empty line, the number, two times of up to 10 hour digits, the arrow, the line ends.
+constexpr size_t kEntryOverhead = 2 + 11 + 2 + 2 * 21 + 5 + 2 + 2;
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -142,23 +172,29 @@ std::string outputName(std::string_view subtitleArgument) {
 }
 
 std::string srtTime(const CueTime& t) {
-    std::string out;
-    appendTime(out, t);
-    return out;
+    char buffer[32];
+    return std::string(buffer, putTime(buffer, t));
 }
 
 void appendSrt(std::string& out, const SubtitleTable& table) {
+    const size_t start = out.size();
+    size_t bound = 0;
+    for (int32_t i = 0; i < table.count; ++i) bound += kEntryOverhead + table.entries[static_cast<size_t>(i)].text.length;
+    out.resize(start + bound);
+    char* const base = out.data();
+    char* p = base + start;
     for (int32_t i = 0; i < table.count; ++i) {
         const SubtitleEntry& entry = table.entries[static_cast<size_t>(i)];
-        if (i > 0) out.append("\r\n");  // the empty line between entries, none after the last
-        appendNumber(out, int64_t{i} + 1, 1);
-        out.append("\r\n");
-        appendTime(out, entry.start);
-        out.append(" --> ");
-        appendTime(out, entry.end);
-        out.append("\r\n");
-        appendCaption(out, textView(entry.text));
+        if (i > 0) p = putBytes(p, "\r\n");  // the empty line between entries, none after the last
+        p = putNumber(p, int64_t{i} + 1, 1);
+        p = putBytes(p, "\r\n");
+        p = putTime(p, entry.start);
+        p = putBytes(p, " --> ");
+        p = putTime(p, entry.end);
+        p = putBytes(p, "\r\n");
+        p = putCaption(p, textView(entry.text));
     }
+    out.resize(static_cast<size_t>(p - base));
 }
 
 bool beginSave(SrtSave& save, const std::string& target) {
