@@ -209,6 +209,10 @@ void wakeWindowThread(WindowInternals& in) {
 
 }  // namespace
 
+GraphWindow::~GraphWindow() {
+    closeWindow(*this);
+}
+
 void setWindowSize(GraphWindow& window, int32_t width, int32_t height) {
     window.requestedWidth = width;
     window.requestedHeight = height;

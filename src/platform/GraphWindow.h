@@ -37,6 +37,11 @@ struct GraphWindow {
     std::mutex presentLock;              // guards the frame handed to the window thread
     std::condition_variable presentWake; // signalled when the window thread has presented
     std::shared_ptr<WindowInternals> internals;
+
+    GraphWindow() = default;
+    GraphWindow(const GraphWindow&) = delete;
+    GraphWindow& operator=(const GraphWindow&) = delete;
+    ~GraphWindow();  // closes a window still open, so an early exit never leaves a joinable thread
 };
 
 /* size of the drawing area for the next open, pixels */

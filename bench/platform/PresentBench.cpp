@@ -1,0 +1,62 @@
+// Cost of update 2 into a real window (run it against an X server, e.g. Xvfb): the whole
+// picture changed, or only a status-band-sized strip of 16 rows, at three window sizes.
+// Each update waits until the window thread has presented, so this is the full round trip.
+#include <benchmark/benchmark.h>
+
+#include "GraphWindow.h"
+#include "ListFrame.h"
+
+namespace {
+
+GraphWindow& windowOfSize(int32_t width, int32_t height, bool& ok) {
+    static GraphWindow window;
+    if (window.open.load() && window.picture.width == width && window.picture.height == height) {
+        ok = true;
+        return window;
+    }
+    closeWindow(window);
+    setWindowSize(window, width, height);
+    openWindow(window, 3, 13, "Brevandel benchmark");
+    ok = graphResult(window) == 0;
+    if (ok) {
+        drawListFrame(window.picture);
+        updateWindow(window, 2);
+    }
+    return window;
+}
+
+void presentBench(benchmark::State& state, bool full) {
+    bool ok = false;
+    GraphWindow& w = windowOfSize(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), ok);
+    if (!ok) {
+        state.SkipWithError("no window (needs an X server)");
+        return;
+    }
+    Picture& p = w.picture;
+    int32_t frame = 0;
+    for (auto _ : state) {
+        if (full) {
+            std::fill(p.dirtyRows.begin(), p.dirtyRows.end(), uint8_t{1});
+        } else {
+            setViewport(p, 0, p.height - 16, p.width - 1, p.height - 1, 1);
+            clearViewport(p);
+            textOut(p, 2, 2, (frame++ & 1) ? "Pozice: 00:01:05.07" : "Pozice: 00:01:05.08");
+            setViewport(p, 0, 0, p.width - 1, p.height - 1, 0);
+        }
+        updateWindow(w, 2);
+    }
+}
+
+void BM_PresentFull(benchmark::State& state) {
+    presentBench(state, true);
+}
+void BM_PresentStatusBand(benchmark::State& state) {
+    presentBench(state, false);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PresentFull)->Args({1000, 400})->Args({1920, 1080})->Args({5000, 4000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentStatusBand)->Args({1000, 400})->Args({1920, 1080})->Args({5000, 4000})->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
