@@ -17,14 +17,11 @@ void appendInteger(ShortText& text, int64_t value, int32_t width, char pad) {
         ++n;
     } while (magnitude != 0);
     size_t used = n + (value < 0 ? 1 : 0);
-    if (value < 0 && pad != '0') {
-        // a blank-padded negative number keeps its sign next to the digits
-        for (size_t i = used; i < static_cast<size_t>(width > 0 ? width : 0); ++i) appendText(text, std::string_view(&pad, 1));
-        appendText(text, "-");
-    } else {
-        if (value < 0) appendText(text, "-");
-        for (size_t i = used; i < static_cast<size_t>(width > 0 ? width : 0); ++i) appendText(text, std::string_view(&pad, 1));
-    }
+    size_t padding = width > 0 && static_cast<size_t>(width) > used ? static_cast<size_t>(width) - used : 0;
+    // Zeros go between the sign and the digits, blanks before the sign.
+    if (value < 0 && pad == '0') appendText(text, "-");
+    for (size_t i = 0; i < padding; ++i) appendText(text, std::string_view(&pad, 1));
+    if (value < 0 && pad != '0') appendText(text, "-");
     appendText(text, std::string_view(digits.data() + digits.size() - n, n));
 }
 

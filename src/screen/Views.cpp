@@ -60,14 +60,19 @@ void drawSubtitleList(Screen& screen) {
     clearViewport(picture);
 
     ShortText field;
+    int32_t rowColour = -1;  // 1 yellow, 0 white: the palette is searched only on a change
     for (int64_t i = 0; i < n; ++i) {
         int64_t index = static_cast<int64_t>(table.top) + i;
         if (index < 0 || index >= static_cast<int64_t>(table.entries.size())) continue;
         const SubtitleEntry& entry = table.entries[static_cast<size_t>(index)];
-        if (i == table.row) {
-            setColour(picture, 255, 255, 0);
-        } else {
-            white(picture);
+        int32_t wanted = i == table.row ? 1 : 0;
+        if (wanted != rowColour) {
+            if (wanted == 1) {
+                setColour(picture, 255, 255, 0);
+            } else {
+                white(picture);
+            }
+            rowColour = wanted;
         }
         int32_t y = static_cast<int32_t>(geometry.rowHeight * i + 2);
         field.length = 0;
