@@ -1,2 +1,320 @@
+// Tests of the audio decoder on media made here: WAV files written directly, everything else
+// made with the ffmpeg command line into a temporary folder per test. The reference for every
+// decode is `ffmpeg -i FILE -ac 1 -f s16le`, byte for byte; parallel decodes must equal it too.
+
+#include "AudioDecoder.h"
+
 #include <gtest/gtest.h>
-TEST(Dummy, X) {}
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") /
+                               "brevandel-decoder-XXXXXX")
+                                  .string();
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+void putLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A canonical 16-bit PCM WAV; frames holds the channels interleaved.
+std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>& frames) {
+    uint32_t dataBytes = static_cast<uint32_t>(frames.size() * 2);
+    std::string out = "RIFF";
+    putLe(out, 36 + dataBytes, 4);
+    out += "WAVEfmt ";
+    putLe(out, 16, 4);
+    putLe(out, 1, 2);
+    putLe(out, static_cast<uint32_t>(channels), 2);
+    putLe(out, static_cast<uint32_t>(rate), 4);
+    putLe(out, static_cast<uint32_t>(rate * channels * 2), 4);
+    putLe(out, static_cast<uint32_t>(channels * 2), 2);
+    putLe(out, 16, 2);
+    out += "data";
+    putLe(out, dataBytes, 4);
+    for (int16_t sample : frames) putLe(out, static_cast<uint16_t>(sample), 2);
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool ffmpeg(const std::string& arguments) {
+    std::string command = "ffmpeg -nostdin -v error -y " + arguments + " </dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// What the command line decodes: mono signed 16-bit little-endian at the stream's rate.
+std::vector<int16_t> ffmpegMono(const std::string& path) {
+    std::string command = "ffmpeg -nostdin -v quiet -threads 1 -i '" + path + "' -ac 1 -f s16le -";
+    std::vector<int16_t> samples;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return samples;
+    int16_t block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, sizeof(int16_t), 4096, pipe)) > 0)
+        samples.insert(samples.end(), block, block + got);
+    pclose(pipe);
+    return samples;
+}
+
+std::vector<int16_t> asVector(const DecodedAudio& audio) {
+    return std::vector<int16_t>(audio.samples.begin(), audio.samples.end());
+}
+
+// Left: a 440 Hz tone, right: one click every quarter second starting at sample 1000 of each
+// quarter; stereo so the downmix is exercised with different channels.
+std::string toneAndClicks(int32_t rate, int32_t seconds) {
+    std::string r = std::to_string(rate);
+    return "-f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)|if(eq(mod(n\\," + std::to_string(rate / 4) +
+           ")\\,1000)\\,0.9\\,0):s=" + r + ":d=" + std::to_string(seconds) + "\"";
+}
+
+// Index of the largest magnitude in [from, to).
+int64_t loudest(const SampleVector& samples, int64_t from, int64_t to) {
+    int64_t best = from;
+    for (int64_t i = from; i < to && i < static_cast<int64_t>(samples.size()); ++i)
+        if (std::abs(samples[static_cast<size_t>(i)]) > std::abs(samples[static_cast<size_t>(best)])) best = i;
+    return best;
+}
+
+TEST(AudioDecoder, WavKeepsMonoSamplesExactly) {
+    TempDir dir;
+    struct Row {
+        int32_t rate;
+        int32_t count;
+    };
+    for (Row row : {Row{8000, 8000}, Row{44100, 44100 * 2}, Row{48000, 4800}}) {
+        std::vector<int16_t> samples(static_cast<size_t>(row.count));
+        std::mt19937 random(static_cast<uint32_t>(row.rate));
+        for (int16_t& sample : samples) sample = static_cast<int16_t>(random() & 0xFFFF);
+        samples[0] = -32768;
+        samples[1] = 32767;
+        std::string path = dir.file("mono" + std::to_string(row.rate) + ".wav");
+        writeFile(path, wavBytes(row.rate, 1, samples));
+        DecodedAudio audio;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, 0)) << row.rate;
+        EXPECT_EQ(audio.sampleRate, row.rate);
+        EXPECT_EQ(asVector(audio), samples) << row.rate;
+    }
+}
+
+TEST(AudioDecoder, WavStereoDownmixMatchesFfmpegAndKeepsClickPositions) {
+    TempDir dir;
+    for (int32_t rate : {8000, 44100, 48000}) {
+        // Left clicks at 100 + 500k, right holds a different constant pattern.
+        int32_t count = rate * 3;
+        std::vector<int16_t> frames(static_cast<size_t>(count) * 2);
+        for (int32_t i = 0; i < count; ++i) {
+            frames[static_cast<size_t>(i) * 2] = (i % 500 == 100) ? 30000 : 0;
+            frames[static_cast<size_t>(i) * 2 + 1] = static_cast<int16_t>((i % 7) * 1000 - 3001);
+        }
+        std::string path = dir.file("stereo" + std::to_string(rate) + ".wav");
+        writeFile(path, wavBytes(rate, 2, frames));
+        DecodedAudio audio;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, 0));
+        EXPECT_EQ(audio.sampleRate, rate);
+        ASSERT_EQ(static_cast<int32_t>(audio.samples.size()), count);
+        EXPECT_EQ(asVector(audio), ffmpegMono(path)) << rate;
+        EXPECT_EQ(loudest(audio.samples, 0, 500), 100);
+        EXPECT_EQ(loudest(audio.samples, 2000, 2500), 2100);
+    }
+}
+
+TEST(AudioDecoder, WavOfZeroAndOneSample) {
+    TempDir dir;
+    std::string empty = dir.file("zero.wav");
+    writeFile(empty, wavBytes(22050, 2, {}));
+    DecodedAudio audio;
+    ASSERT_TRUE(decodeAudioFile(empty.c_str(), audio, 0));
+    EXPECT_EQ(audio.samples.size(), 0u);
+    EXPECT_EQ(audio.sampleRate, 22050);
+
+    std::string one = dir.file("one.wav");
+    writeFile(one, wavBytes(44100, 1, {-1234}));
+    ASSERT_TRUE(decodeAudioFile(one.c_str(), audio, 0));
+    ASSERT_EQ(audio.samples.size(), 1u);
+    EXPECT_EQ(audio.samples[0], -1234);
+    EXPECT_EQ(audio.sampleRate, 44100);
+}
+
+// Every compressed format and container: the decode equals the command line's bytes and the
+// clicks of the right channel come out where they went in.
+TEST(AudioDecoder, CompressedFormatsMatchFfmpeg) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        int32_t rate;
+        const char* encode;
+        int32_t clickTolerance;  // samples; lossy codecs smear a click a little
+    };
+    const Row rows[] = {
+        {"cbr.mp3", 44100, "-c:a libmp3lame -b:a 128k", 2},
+        {"vbr.mp3", 44100, "-c:a libmp3lame -q:a 4", 2},
+        {"low.mp3", 8000, "-c:a libmp3lame -b:a 32k", 2},
+        {"tone.flac", 48000, "-c:a flac", 0},
+        {"tone.ogg", 44100, "-c:a libvorbis -q:a 4", 2},
+        {"tone.opus", 48000, "-c:a libopus -b:a 96k", 4},
+        {"tone.m4a", 44100, "-c:a aac -b:a 128k", 4},
+        {"tone.mkv", 48000, "-c:a libvorbis", 2},
+        {"video.mp4", 44100,
+         "-f lavfi -i testsrc=size=160x120:rate=10:duration=4 -map 1:v -map 0:a -c:v mpeg4 -c:a aac", 4},
+        {"video.mkv", 48000,
+         "-f lavfi -i testsrc=size=160x120:rate=10:duration=4 -map 1:v -map 0:a -c:v mpeg4 -c:a libopus", 4},
+    };
+    for (const Row& row : rows) {
+        std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg(toneAndClicks(row.rate, 4) + " " + row.encode + " '" + path + "'")) << row.name;
+        DecodedAudio audio;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, 1)) << row.name;
+        EXPECT_EQ(audio.sampleRate, row.rate) << row.name;
+        std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << row.name;
+        EXPECT_EQ(asVector(audio), reference) << row.name;
+        // The click of the second quarter second, away from any encoder start-up.
+        int64_t click = row.rate / 4 + 1000;
+        int64_t found = loudest(audio.samples, click - row.rate / 16, click + row.rate / 16);
+        EXPECT_LE(std::abs(found - click), row.clickTolerance) << row.name << " click at " << found;
+    }
+}
+
+TEST(AudioDecoder, RefusesWhatIsNotAudio) {
+    TempDir dir;
+    writeFile(dir.file("empty.mp3"), "");
+    std::string wav = wavBytes(44100, 2, std::vector<int16_t>(2000, 5));
+    writeFile(dir.file("header.wav"), wav.substr(0, 20));
+    std::string noise(64 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& byte : noise) byte = static_cast<char>(random() & 0xFF);
+    writeFile(dir.file("noise.mp3"), noise);
+    writeFile(dir.file("text.wav"), "1\r\n00:00:01,000 --> 00:00:02,000\r\nNot a sound\r\n");
+    fs::create_directory(dir.file("folder.wav"));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -c:v mpeg4 '" +
+                       dir.file("silent.mp4") + "'"));
+    for (const char* name : {"empty.mp3", "header.wav", "noise.mp3", "text.wav", "folder.wav",
+                             "silent.mp4", "missing.wav"}) {
+        DecodedAudio audio;
+        audio.samples.assign(10, 1);
+        audio.sampleRate = 1;
+        EXPECT_FALSE(decodeAudioFile(dir.file(name).c_str(), audio, 0)) << name;
+        EXPECT_EQ(audio.samples.size(), 0u) << name;
+    }
+    DecodedAudio audio;
+    EXPECT_FALSE(decodeAudioFile(nullptr, audio, 0));
+}
+
+// A file cut short keeps what was decoded before the cut, as the command line does.
+TEST(AudioDecoder, TruncatedFilesKeepTheirStart) {
+    TempDir dir;
+    std::vector<int16_t> frames(44100 * 2);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 37);
+    std::string wav = wavBytes(44100, 1, frames);
+    std::string cutWav = dir.file("cut.wav");
+    writeFile(cutWav, wav.substr(0, 44 + 1000 * 2 + 1));  // 1000 samples and a stray byte
+    DecodedAudio audio;
+    ASSERT_TRUE(decodeAudioFile(cutWav.c_str(), audio, 0));
+    ASSERT_EQ(audio.samples.size(), 1000u);
+    EXPECT_TRUE(std::equal(audio.samples.begin(), audio.samples.end(), frames.begin()));
+
+    for (const char* name : {"cut.mp3", "cut.m4a", "cut.flac"}) {
+        std::string whole = dir.file(std::string("whole") + fs::path(name).extension().string());
+        ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 60) + " '" + whole + "'")) << name;
+        std::string cut = dir.file(name);
+        fs::copy_file(whole, cut);
+        fs::resize_file(cut, fs::file_size(whole) * 2 / 5);
+        for (int32_t threads : {1, 4}) {
+            bool ok = decodeAudioFile(cut.c_str(), audio, threads);
+            std::vector<int16_t> reference = ffmpegMono(cut);
+            if (!ok) {
+                // An MP4 whose index lies behind the cut cannot be opened at all.
+                EXPECT_TRUE(reference.empty()) << name;
+                continue;
+            }
+            EXPECT_GT(audio.samples.size(), 0u) << name;
+            EXPECT_LT(audio.samples.size(), size_t{44100} * 60) << name;
+            EXPECT_EQ(asVector(audio), reference) << name << " threads " << threads;
+        }
+    }
+}
+
+struct LongCase {
+    const char* name;
+    const char* encode;
+    int32_t seconds;
+    bool parallel;  // the parallel decode is expected to be taken, not fallen back from
+};
+
+void PrintTo(const LongCase& row, std::ostream* out) { *out << row.name; }
+
+class DecoderParallel : public testing::TestWithParam<LongCase> {};
+
+// Parallel decoding is byte-identical to the sequential decode and to the command line, and
+// is really used for the formats that seek exactly.
+TEST_P(DecoderParallel, EqualsSequential) {
+    const LongCase& row = GetParam();
+    TempDir dir;
+    std::string path = dir.file(row.name);
+    std::string source = "-f lavfi -i \"sine=f=523:r=44100:d=" + std::to_string(row.seconds) +
+                         "\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=" + std::to_string(row.seconds) +
+                         "\" -filter_complex \"[0][1]amerge=inputs=2\" -ac 2";
+    ASSERT_TRUE(ffmpeg(source + " " + row.encode + " '" + path + "'"));
+    DecodedAudio sequential;
+    ASSERT_TRUE(decodeAudioFile(path.c_str(), sequential, 1));
+    EXPECT_EQ(sequential.segments, 1);
+    std::vector<int16_t> reference = ffmpegMono(path);
+    EXPECT_EQ(asVector(sequential), reference);
+    for (int32_t threads : {2, 7}) {
+        DecodedAudio parallel;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), parallel, threads));
+        EXPECT_EQ(parallel.sampleRate, sequential.sampleRate);
+        ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << threads;
+        EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
+        if (row.parallel) {
+            EXPECT_EQ(parallel.segments, threads);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecoderParallel,
+    testing::Values(LongCase{"cbr.mp3", "-c:a libmp3lame -b:a 128k", 150, true},
+                    LongCase{"vbr.mp3", "-c:a libmp3lame -q:a 2", 150, true},
+                    LongCase{"short.mp3", "-c:a libmp3lame -b:a 128k", 5, false},
+                    LongCase{"tone.flac", "-c:a flac", 150, true},
+                    LongCase{"tone.ogg", "-c:a libvorbis", 150, true},
+                    LongCase{"tone.opus", "-c:a libopus", 150, true},
+                    LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, false},
+                    LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true},
+                    LongCase{"tone.mkv", "-c:a libmp3lame", 150, false},
+                    LongCase{"tone.wav", "-c:a pcm_s16le", 150, false}),
+    [](const testing::TestParamInfo<LongCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '.') c = '_';
+        return name;
+    });
+
+}  // namespace
