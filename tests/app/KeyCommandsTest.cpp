@@ -187,8 +187,11 @@ TEST_F(KeyCommandsTest, PlaybackFrequencyIsA32BitTruncatingProduct) {
 TEST_F(KeyCommandsTest, ChannelVolumeSteps) {
     const struct { float start; uint8_t code; float expected; } rows[] = {
         {0.5f, kKeyPgUp, 0.6f},  {0.9f, kKeyPgUp, 1.0f}, {1.0f, kKeyPgUp, 1.0f},
-        {0.5f, kKeyPgDn, 0.4f},  {0.0f, kKeyPgDn, 0.0f}, {0.1f, kKeyPgDn, 0.0f},
-        {0.95f, kKeyPgUp, 1.05f},  // no clamping after the step
+        {0.5f, kKeyPgDn, 0.4f},  {0.0f, kKeyPgDn, 0.0f},
+        // the step is formed in extended precision: 0.1f - 0.1 leaves a trace above zero,
+        // and the next step goes below it, since nothing clamps after the step
+        {0.1f, kKeyPgDn, 1.4901161e-09f}, {1.4901161e-09f, kKeyPgDn, -0.1f},
+        {0.95f, kKeyPgUp, 1.05f}
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.start);

@@ -32,7 +32,10 @@ for row in "${rows[@]}"; do
     timeout 30 "$BREVANDEL" "${args[@]}" >out.txt 2>err.txt || code=$?
   fi
   [ "$code" -eq "$expected" ] || fail "'$arguments' without $drop: exit $code, expected $expected"
-  [ ! -s out.txt ] && [ ! -s err.txt ] || fail "'$arguments' printed: $(cat out.txt err.txt)"
+  # Silence without a display is checked on its own (no_display.sh).
+  if [ "$drop" != "DISPLAY" ]; then
+    [ ! -s out.txt ] && [ ! -s err.txt ] || fail "'$arguments' printed: $(cat out.txt err.txt)"
+  fi
 done
 # No run may have saved anything.
 [ -z "$(ls ./*.srt.srt ./*.txt.srt 2>/dev/null)" ] || fail "a file was written"

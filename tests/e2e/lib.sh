@@ -1,6 +1,6 @@
 # Shared pieces of the end-to-end tests, sourced by each test script. The caller passes the
 # editor binary, the close helper and the status renderer as $1..$3. Each test gets a fresh
-# working folder (removed afterwards), the disk audio driver writing into it, and the editor
+# working folder (removed afterwards), the dummy audio driver, and the editor
 # driven through the X server with xdotool (XTEST key events to the focused window).
 set -euo pipefail
 
@@ -17,8 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$WORK"
-export SDL_AUDIODRIVER=disk
-export SDL_DISKAUDIOFILE="$WORK/heard.raw"
+export SDL_AUDIODRIVER=dummy  # the disk driver announces itself on stderr
 
 fail() {
   echo "FAIL: $*" >&2

@@ -17,7 +17,6 @@ has_colour start.png 0 321 1000 47 "#54FC54"   # peaks of the tone
 has_colour start.png 250 322 1 44 "#FCFCFC"    # quarter line
 [ "$(colours start.png 0 368 1000 16)" = "#000000" ] || fail "caption line not blank"
 status_matches start.png 1.0 1.0 0 100 0 0 0 0
-cp start.png "${TMPDIR:-/tmp}/brevandel-startup.png" 2>/dev/null || true
 keys Escape
 wait_exit 0
 echo "start-up screen as expected"
