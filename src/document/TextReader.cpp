@@ -35,12 +35,18 @@ const char* findLineEnd(const char* p, const char* limit) {
 
 bool openTextReader(TextReader& reader, const char* name) {
     closeTextReader(reader);
-    reader.file = std::fopen(name, "rb");
-    if (reader.file == nullptr) return false;
-    reader.buffer.resize(kTextReaderBuffer);
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return false;
+    attachTextReader(reader, file);
+    return true;
+}
+
+void attachTextReader(TextReader& reader, std::FILE* file, size_t bufferBytes) {
+    closeTextReader(reader);
+    reader.file = file;
+    reader.buffer.resize(bufferBytes > 0 ? bufferBytes : 1);
     reader.begin = reader.end = 0;
     reader.failed = false;
-    return true;
 }
 
 void openTextReaderMemory(TextReader& reader, std::string_view bytes) {

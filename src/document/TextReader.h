@@ -21,6 +21,9 @@ struct TextReader {
 
 /* opens name for reading; returns false when it cannot be opened */
 bool openTextReader(TextReader& reader, const char* name);
+/* reads from an open file, which the reader then owns and closes; bufferBytes >= 1 (tests
+   use tiny buffers to put every line end on a block boundary) */
+void attachTextReader(TextReader& reader, std::FILE* file, size_t bufferBytes = kTextReaderBuffer);
 /* reads from a copy of bytes instead of a file (tests, fuzzing) */
 void openTextReaderMemory(TextReader& reader, std::string_view bytes);
 /* closes the file, if any; the reader is then at its end */

@@ -73,6 +73,20 @@ TEST(TextReader, SplitsLinesFromFiles) {
     }
 }
 
+TEST(TextReader, TinyBuffersPutEveryLineEndOnABoundary) {
+    ScratchFolder folder;
+    const std::string name = folder.file("tiny.txt");
+    for (const Case& c : lineCases()) {
+        writeFile(name, c.bytes);
+        for (size_t block : {1u, 2u, 3u, 7u}) {
+            TextReader reader;
+            attachTextReader(reader, std::fopen(name.c_str(), "rb"), block);
+            EXPECT_EQ(allLines(reader), c.lines) << "block " << block << " bytes: [" << c.bytes << "]";
+            closeTextReader(reader);
+        }
+    }
+}
+
 TEST(TextReader, LineEndsAcrossTheBufferBoundary) {
     // Put a CR as the last byte of the first 64 KiB block, its LF first in the next one,
     // and a long line straddling the boundary.
