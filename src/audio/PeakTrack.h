@@ -20,3 +20,14 @@ void buildPeakTrack(PeakTrack& track, GraphWindow& window, const AudioState& aud
                     const Timebase& timebase, int32_t& peakRate, int32_t waveformHeight);
 /* releases the values */
 void freePeakTrack(PeakTrack& track);
+
+// The arithmetic of the scan, in extended precision with halves rounded to even.
+/* round(length * peakRate / bytesPerSecond); 0 for a length of 0 or less (a stream past
+   2 GB wraps negative), no bytes per second, or more values than a 32-bit count holds */
+int32_t peakCount(int32_t length, int32_t peakRate, int32_t bytesPerSecond);
+/* round(k * bytesPerSecond / peakRate): the stream byte of value k, not aligned to a sample */
+int64_t peakPosition(int32_t k, int32_t bytesPerSecond, int32_t peakRate);
+/* round(65536 * sample), the value before scaling */
+int32_t peakValue(float sample);
+/* round(value / maxAbs * half * 2.0): pixels from the middle line */
+int32_t scaledPeak(int32_t value, int32_t maxAbs, int32_t half);
