@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE THREADS [RAW_OUT]\n", argv[0]);
         return 2;
     }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);  // the program and its libraries, before any decode
     DecodedAudio audio;
     auto start = std::chrono::steady_clock::now();
     bool ok = decodeAudioFile(argv[1], audio, std::atoi(argv[2]));
@@ -22,8 +24,10 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     double samplesMb = static_cast<double>(audio.samples.size()) * 2.0 / (1024.0 * 1024.0);
-    std::printf("ok %d seconds %.3f peak_mib %.1f samples_mib %.1f samples %zu rate %d segments %d\n",
-                ok ? 1 : 0, seconds, peakMb, samplesMb, audio.samples.size(), audio.sampleRate,
+    double baseMb = static_cast<double>(before.ru_maxrss) / 1024.0;
+    std::printf("ok %d seconds %.3f peak_mib %.1f base_mib %.1f samples_mib %.1f samples %zu rate %d "
+                "segments %d\n",
+                ok ? 1 : 0, seconds, peakMb, baseMb, samplesMb, audio.samples.size(), audio.sampleRate,
                 audio.segments);
     if (argc > 3) {
         FILE* out = std::fopen(argv[3], "wb");
