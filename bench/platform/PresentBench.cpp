@@ -36,6 +36,8 @@ void presentBench(benchmark::State& state, bool full) {
     int32_t frame = 0;
     for (auto _ : state) {
         if (full) {
+            // Every row really changes, or the kit would skip the unchanged ones.
+            for (int32_t y = 0; y < p.height; ++y) p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width)] ^= 1;
             std::fill(p.dirtyRows.begin(), p.dirtyRows.end(), uint8_t{1});
         } else {
             setViewport(p, 0, p.height - 16, p.width - 1, p.height - 1, 1);
@@ -43,6 +45,20 @@ void presentBench(benchmark::State& state, bool full) {
             textOut(p, 2, 2, (frame++ & 1) ? "Pozice: 00:01:05.07" : "Pozice: 00:01:05.08");
             setViewport(p, 0, 0, p.width - 1, p.height - 1, 0);
         }
+        updateWindow(w, 2);
+    }
+}
+
+// The list band redrawn with the same content after a command that changed nothing visible.
+void BM_PresentRedrawnUnchanged(benchmark::State& state) {
+    bool ok = false;
+    GraphWindow& w = windowOfSize(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), ok);
+    if (!ok) {
+        state.SkipWithError("no window (needs an X server)");
+        return;
+    }
+    for (auto _ : state) {
+        drawListFrame(w.picture);
         updateWindow(w, 2);
     }
 }
@@ -57,6 +73,7 @@ void BM_PresentStatusBand(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PresentFull)->Args({1000, 400})->Args({1920, 1080})->Args({5000, 4000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentRedrawnUnchanged)->Args({1000, 400})->Args({1920, 1080})->Args({5000, 4000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentStatusBand)->Args({1000, 400})->Args({1920, 1080})->Args({5000, 4000})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

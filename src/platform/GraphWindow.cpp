@@ -281,11 +281,19 @@ void updateWindow(GraphWindow& window, int32_t mode) {
     if (spans.empty()) return;  // the window already shows the picture
     std::unique_lock<std::mutex> guard(window.presentLock);
     const auto width = static_cast<size_t>(picture.width);
+    // Views are redrawn whole, so most rows marked dirty come out as they were: only rows
+    // whose bytes really differ from what the window shows are handed over.
+    bool changed = false;
     for (const RowSpan& span : spans) {
-        const size_t offset = static_cast<size_t>(span.firstRow) * width;
-        std::memcpy(in.frame.data() + offset, picture.pixels.data() + offset, static_cast<size_t>(span.rowCount) * width);
-        std::fill_n(in.pendingRows.begin() + span.firstRow, span.rowCount, uint8_t{1});
+        for (int32_t y = span.firstRow; y < span.firstRow + span.rowCount; ++y) {
+            const size_t offset = static_cast<size_t>(y) * width;
+            if (std::memcmp(in.frame.data() + offset, picture.pixels.data() + offset, width) == 0) continue;
+            std::memcpy(in.frame.data() + offset, picture.pixels.data() + offset, width);
+            in.pendingRows[static_cast<size_t>(y)] = 1;
+            changed = true;
+        }
     }
+    if (!changed) return;
     const uint64_t serial = ++in.requested;
     wakeWindowThread(in);
     // Waiting here means a screenshot taken after update 2 sees the new frame.
