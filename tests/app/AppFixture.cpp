@@ -71,6 +71,7 @@ CueTime cue(int32_t hours, int32_t minutes, int32_t seconds, int32_t centisecond
 }
 
 void AppTest::SetUp() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; a chosen driver is kept
     dir = makeTempDir();
     ASSERT_FALSE(dir.empty());
     wavPath = dir + "/tone.wav";

@@ -6,7 +6,12 @@ printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 0
 start_editor = talk.srt
 keys Right Right ctrl+Right Left plus
 type_text " abc"
-keys BackSpace Down shift+Insert
+keys BackSpace Down
+# Shift is read when the command runs, up to a pass after the key went down: hold it a while.
+xdotool keydown Shift_L
+keys Insert
+sleep 0.2
+xdotool keyup Shift_L
 type_text "X"
 keys Insert Delete ctrl+Left F2
 sleep 0.3
