@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -54,6 +55,9 @@ bool openDecoder(DecoderInput& input, const AVCodec* decoder, const AVCodecParam
 }  // namespace
 
 bool openDecoderInput(DecoderInput& input, const char* path) {
+    // The program prints nothing; FFmpeg would report every damaged frame on stderr.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
     if (!openFormat(input, path)) return false;
     if (avformat_find_stream_info(input.format, nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;

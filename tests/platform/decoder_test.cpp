@@ -226,8 +226,9 @@ TEST(AudioDecoder, RefusesWhatIsNotAudio) {
     EXPECT_FALSE(decodeAudioFile(nullptr, audio, 0));
 }
 
-// A file cut short keeps what was decoded before the cut, as the command line does.
-TEST(AudioDecoder, TruncatedFilesKeepTheirStart) {
+// A file cut short keeps what was decoded before the cut, and a damaged stretch inside a file
+// is skipped, both as the command line does it, sequentially and in parallel.
+TEST(AudioDecoder, DamagedFilesDecodeLikeFfmpeg) {
     TempDir dir;
     std::vector<int16_t> frames(44100 * 2);
     for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 37);
@@ -239,23 +240,39 @@ TEST(AudioDecoder, TruncatedFilesKeepTheirStart) {
     ASSERT_EQ(audio.samples.size(), 1000u);
     EXPECT_TRUE(std::equal(audio.samples.begin(), audio.samples.end(), frames.begin()));
 
-    for (const char* name : {"cut.mp3", "cut.m4a", "cut.flac"}) {
-        std::string whole = dir.file(std::string("whole") + fs::path(name).extension().string());
-        ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 60) + " '" + whole + "'")) << name;
-        std::string cut = dir.file(name);
+    for (const char* extension : {".mp3", ".m4a", ".flac", ".ogg"}) {
+        std::string whole = dir.file(std::string("whole") + extension);
+        ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 60) + " '" + whole + "'")) << extension;
+        std::string cut = dir.file(std::string("cut") + extension);
         fs::copy_file(whole, cut);
         fs::resize_file(cut, fs::file_size(whole) * 2 / 5);
-        for (int32_t threads : {1, 4}) {
-            bool ok = decodeAudioFile(cut.c_str(), audio, threads);
-            std::vector<int16_t> reference = ffmpegMono(cut);
+        std::string damaged = dir.file(std::string("damaged") + extension);
+        fs::copy_file(whole, damaged);
+        {
+            std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(fs::file_size(whole) / 2));
+            std::string junk(3000, 'x');
+            file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        }
+        struct Case {
+            const std::string& path;
+            int32_t threads;
+            bool shortened;
+        };
+        for (const Case& row : {Case{cut, 1, true}, Case{cut, 4, true}, Case{damaged, 1, false},
+                                Case{damaged, 4, false}}) {
+            bool ok = decodeAudioFile(row.path.c_str(), audio, row.threads);
+            std::vector<int16_t> reference = ffmpegMono(row.path);
             if (!ok) {
                 // An MP4 whose index lies behind the cut cannot be opened at all.
-                EXPECT_TRUE(reference.empty()) << name;
+                EXPECT_TRUE(reference.empty()) << row.path;
                 continue;
             }
-            EXPECT_GT(audio.samples.size(), 0u) << name;
-            EXPECT_LT(audio.samples.size(), size_t{44100} * 60) << name;
-            EXPECT_EQ(asVector(audio), reference) << name << " threads " << threads;
+            EXPECT_GT(audio.samples.size(), 0u) << row.path;
+            if (row.shortened) {
+                EXPECT_LT(audio.samples.size(), size_t{44100} * 60) << row.path;
+            }
+            EXPECT_EQ(asVector(audio), reference) << row.path << " threads " << row.threads;
         }
     }
 }
