@@ -277,6 +277,8 @@ void updateWindow(GraphWindow& window, int32_t mode) {
     if (mode != 2 || !window.open.load() || !window.internals) return;
     WindowInternals& in = *window.internals;
     Picture& picture = window.picture;
+    // A picture re-sized behind the window's back no longer matches the frame: show nothing.
+    if (picture.width != in.width || picture.height != in.height) return;
     const std::vector<RowSpan> spans = takeDirtySpans(picture, kMaxPresentRects);
     if (spans.empty()) return;  // the window already shows the picture
     std::unique_lock<std::mutex> guard(window.presentLock);

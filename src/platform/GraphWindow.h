@@ -56,7 +56,8 @@ void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std:
 int32_t graphResult(GraphWindow& window);
 /* 0: drawing stays off-screen (it always does until update 2); 2: the rows drawn since the
    last update 2 that differ from the window are copied to it, and the call returns once they
-   are on screen (or after 1 s at most); other modes are recorded and do nothing */
+   are on screen (or after 1 s at most); nothing when the picture no longer has the window's
+   size; other modes are recorded and do nothing */
 void updateWindow(GraphWindow& window, int32_t mode);
 /* true once the user asked to close the window, which stays open; each request also queues 0, 107 */
 bool closeRequested(GraphWindow& window);

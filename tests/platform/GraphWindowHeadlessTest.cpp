@@ -58,6 +58,9 @@ TEST(GraphWindowHeadless, AChosenDriverIsAcceptedForTheWholeCycle) {
         updateWindow(w, 2);  // nothing new: returns at once
         EXPECT_FALSE(closeRequested(w));
         EXPECT_EQ(shiftState(w), 0);
+        initPicture(w.picture, 10, 10);  // no longer the window's size: update 2 must not copy
+        lineTo(w.picture, 9, 9);
+        updateWindow(w, 2);
         closeWindow(w);
         EXPECT_FALSE(w.open.load());
         EXPECT_EQ(readKey(w), 0);
