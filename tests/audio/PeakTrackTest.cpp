@@ -185,6 +185,19 @@ TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
         }
     }
     {
+        // A file without samples opens; its track is empty and the preview stays on.
+        const std::string empty = dir.file("empty.wav");
+        ASSERT_TRUE(writeWav(empty, 8000, 1, {}));
+        OpenedAudio opened(empty);
+        ASSERT_TRUE(opened.opened);
+        PeakTrack track;
+        int32_t peakRate = 64;
+        buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, 44);
+        EXPECT_EQ(peakRate, 64);
+        EXPECT_EQ(track.count, 0);
+        EXPECT_TRUE(track.values.empty());
+    }
+    {
         // The playback stream is open, but the name now leads nowhere: no decoding stream.
         OpenedAudio opened(silent);
         ASSERT_TRUE(opened.opened);

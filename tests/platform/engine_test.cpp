@@ -289,6 +289,27 @@ TEST(AudioEngine, FilesThatCannotBeDecodedGiveNoStream) {
     EXPECT_EQ(BASS_StreamCreateFile(0, nullptr, 0, 0, kPlayFlags), 0u);
 }
 
+TEST(AudioEngine, FileWithoutSamplesIsAnEmptyStreamThatStaysStopped) {
+    TempDir dir;
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    const std::string path = dir.file("nothing.wav");
+    ASSERT_TRUE(writeWav(path, 44100, 1, {}));
+    const BassHandle stream = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(stream, 0u) << "an audio stream without samples is a stream of length 0";
+    EXPECT_EQ(BASS_ChannelGetLength(stream, BASS_POS_BYTE), 0u);
+    EXPECT_NE(BASS_ChannelPlay(stream, 0), 0);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED) << "playing it just stops";
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);
+    EXPECT_NE(BASS_ChannelSetPosition(stream, 0, BASS_POS_BYTE), 0);
+    EXPECT_EQ(BASS_ChannelSetPosition(stream, 2, BASS_POS_BYTE), 0);
+    const BassHandle decode = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeFlags);
+    ASSERT_NE(decode, 0u);
+    float kept = 99.0f;
+    EXPECT_EQ(BASS_ChannelGetData(decode, &kept, kOneFloat), 0u);
+    EXPECT_EQ(kept, 99.0f);
+}
+
 TEST(AudioEngine, FreedHandlesAreDeadAndOthersLive) {
     TempDir dir;
     const std::string path = dir.file("a.wav");
