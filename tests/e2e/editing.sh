@@ -13,13 +13,13 @@ keys Insert
 sleep 0.2
 xdotool keyup Shift_L
 type_text "X"
-keys Insert Delete ctrl+Left F2
-sleep 0.3
+keys Insert Delete ctrl+Left
+save_and_wait talk.srt.srt
 expected=$(printf '1\r\n00:00:01,200 --> 00:00:02,200\r\nOne ab\r\n\r\n2\r\n00:00:03,100 --> 00:00:04,000\r\nTwoX\r\n\r\n3\r\n00:00:03,100 --> 00:00:04,100\r\nTwo\r\nEND')
 actual=$(cat talk.srt.srt; printf END)
 [ "$actual" = "$expected" ] || fail "saved file differs: $(od -c talk.srt.srt | head -20)"
-keys minus F2
-sleep 0.3
+keys minus
+save_and_wait talk.srt.srt
 [ "$(srt_times talk.srt.srt | sed -n 1p)" = "1 1100 2100" ] || fail "minus did not shift"
 keys Escape
 wait_exit 0

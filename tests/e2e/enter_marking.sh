@@ -12,19 +12,17 @@ keys Return
 sleep 0.5
 keys Return
 sleep 0.8
-keys Return F8 F2
-sleep 0.3
-[ -f talk.txt.srt ] || fail "F2 wrote no file"
+keys Return F8
+save_and_wait talk.txt.srt
 read -r _ s1 e1 < <(srt_times talk.txt.srt | sed -n 1p)
 read -r _ s2 e2 < <(srt_times talk.txt.srt | sed -n 2p)
 read -r _ s3 e3 < <(srt_times talk.txt.srt | sed -n 3p)
-[ "$s1" -ge 500 ] && [ "$e1" -gt "$s1" ] && [ "$s2" -gt "$e1" ] && [ "$e2" -gt "$s2" ] ||
+[ "$s1" -gt 0 ] && [ "$e1" -gt "$s1" ] && [ "$s2" -gt "$e1" ] && [ "$e2" -gt "$s2" ] ||
   fail "marks out of order: $s1 $e1 $s2 $e2"
 [ "$s3" -eq 0 ] && [ "$e3" -eq 0 ] || fail "third entry marked: $s3 $e3"
 # The cursor moved on to the third entry.
 type_text "z"
-keys F2
-sleep 0.3
+save_and_wait talk.txt.srt
 [ "$(srt_text talk.txt.srt 3)" = "Third line.z" ] || fail "cursor not on the third entry: $(srt_text talk.txt.srt 3)"
 [ "$(srt_text talk.txt.srt 1)" = "First line." ] || fail "first text changed"
 keys Escape

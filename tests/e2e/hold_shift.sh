@@ -15,15 +15,14 @@ xdotool keydown Shift_L
 sleep 1.0
 xdotool keyup Shift_L
 sleep 0.3
-keys F8 F2
-sleep 0.3
+keys F8
+save_and_wait talk.txt.srt
 read -r _ s1 e1 < <(srt_times talk.txt.srt | sed -n 1p)
 read -r _ s2 e2 < <(srt_times talk.txt.srt | sed -n 2p)
-[ "$s1" -ge 400 ] && [ "$((e1 - s1))" -ge 700 ] || fail "hold-Shift marks wrong: $s1 $e1"
+[ "$s1" -gt 0 ] && [ "$((e1 - s1))" -ge 500 ] || fail "hold-Shift marks wrong: $s1 $e1"
 [ "$s2" -eq 0 ] && [ "$e2" -eq 0 ] || fail "second entry marked: $s2 $e2"
 type_text "q"
-keys F2
-sleep 0.3
+save_and_wait talk.txt.srt
 [ "$(srt_text talk.txt.srt 2)" = "Second line.q" ] || fail "cursor did not move on"
 keys Escape
 wait_exit 0

@@ -66,11 +66,6 @@ wait_exit() {
   [ ! -s "$WORK/stderr" ] || fail "the editor printed on stderr: $(cat "$WORK/stderr")"
 }
 
-# screenshot FILE: the window's client area as PNG
-screenshot() {
-  sleep 0.3
-  import -window "$WID" "$1" || fail "screenshot failed"
-}
 
 # colours FILE X Y W H: the distinct colours (#RRGGBB) in a rectangle of an image
 colours() {
@@ -78,9 +73,31 @@ colours() {
     grep -o '#[0-9A-F]\{6\}' | sort -u
 }
 
-# has_colour FILE X Y W H COLOUR / lacks_colour ...
-has_colour() { colours "$1" "$2" "$3" "$4" "$5" | grep -qx "$6" || fail "$6 missing in $1 at $2,$3 ${4}x$5"; }
-lacks_colour() { ! colours "$1" "$2" "$3" "$4" "$5" | grep -qx "$6" || fail "$6 unexpected in $1 at $2,$3 ${4}x$5"; }
+# in_colours FILE X Y W H COLOUR: true when the rectangle holds that colour
+in_colours() { colours "$1" "$2" "$3" "$4" "$5" | grep -qx "$6"; }
+has_colour() { in_colours "$@" || fail "$6 missing in $1 at $2,$3 ${4}x$5"; }
+lacks_colour() { ! in_colours "$@" || fail "$6 unexpected in $1 at $2,$3 ${4}x$5"; }
+
+# eventually SECONDS COMMAND...: retries COMMAND every 0.25 s until it succeeds or the time
+# is up. The editor takes one key per pass and presents once per pass, so on a loaded machine
+# an effect shows a little later; the tests wait for it instead of guessing a delay.
+eventually() {
+  local tries=$(($1 * 4))
+  shift
+  local i
+  for ((i = 0; i < tries; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# save_and_wait FILE: F2, then waits until the saved file is there (it appears whole)
+save_and_wait() {
+  rm -f "$1"
+  keys F2
+  eventually 10 test -f "$1" || fail "F2 wrote no $1"
+}
 
 # srt_times FILE: one line per entry: number start_ms end_ms
 srt_times() {
@@ -92,14 +109,21 @@ srt_times() {
 # srt_text FILE N: the text line of entry N
 srt_text() { tr -d '\r' <"$1" | awk -v n="$2" '/-->/ { k++; if (k == n) { getline; print; exit } }'; }
 
-# status_matches SHOT CHANNEL GLOBAL AUTOSAVE SPEED H M S CS: the status band of a 1000x400
-# window equals the renderer's drawing of those values, pixel for pixel
-status_matches() {
+# status_is SHOT CHANNEL GLOBAL AUTOSAVE SPEED H M S CS: true when the status band of a
+# 1000x400 window in SHOT equals the renderer's drawing of those values, pixel for pixel
+status_is() {
   local shot=$1
   shift
   "$RENDER_STATUS" "$WORK/expected.ppm" 1000 400 "$@" || fail "renderer failed"
   convert "$shot" -crop 1000x16+0+384 +repage "$WORK/actual.ppm"
   local differ
   differ=$(compare -metric AE "$WORK/expected.ppm" "$WORK/actual.ppm" null: 2>&1 || true)
-  [ "$differ" = "0" ] || fail "status band differs from the rendering in $differ pixels ($*)"
+  [ "$differ" = "0" ]
 }
+
+# shot_status_is SHOT VALUES...: takes SHOT afresh, then status_is
+shot_status_is() { import -window "$WID" "$1" && status_is "$@"; }
+
+# shot_has / shot_lacks SHOT X Y W H COLOUR: takes SHOT afresh, then tests the colour
+shot_has() { import -window "$WID" "$1" && in_colours "$@"; }
+shot_lacks() { import -window "$WID" "$1" && ! in_colours "$@"; }

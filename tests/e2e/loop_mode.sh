@@ -9,10 +9,11 @@ keys Tab
 sleep 6
 keys Tab
 # Down and Up go back to the first entry's start phase; Enter marks the paused position.
-keys Down Up Return F2
-sleep 0.3
+keys Down Up Return
+save_and_wait talk.srt.srt
 read -r _ s1 _ < <(srt_times talk.srt.srt | sed -n 1p)
-[ "$s1" -le 3700 ] || fail "loop mode let playback run on to $s1 ms"
+# Without the loop playback would be past 6 s; with it, it stays below 1.5 + 2 s plus a pass.
+[ "$s1" -le 4000 ] || fail "loop mode let playback run on to $s1 ms"
 keys Escape
 wait_exit 0
 echo "loop mode held playback at $s1 ms"

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 make_tone talk.wav 20
 printf 'First line.\r\nSecond line.\r\nThird line.\r\n' >talk.txt
 start_editor = talk.txt
-screenshot start.png
+eventually 10 shot_status_is start.png 1.0 1.0 0 100 0 0 0 0 || fail "status line differs"
 [ "$(identify -format '%wx%h' start.png)" = "1000x400" ] || fail "window is $(identify -format '%wx%h' start.png)"
 has_colour start.png 0 0 1000 16 "#FCFC00"     # cursor row
 lacks_colour start.png 0 0 1000 16 "#FCFCFC"
@@ -16,7 +16,6 @@ has_colour start.png 0 321 1000 47 "#A8A8A8"   # waveform frame
 has_colour start.png 0 321 1000 47 "#54FC54"   # peaks of the tone
 has_colour start.png 250 322 1 44 "#FCFCFC"    # quarter line
 [ "$(colours start.png 0 368 1000 16)" = "#000000" ] || fail "caption line not blank"
-status_matches start.png 1.0 1.0 0 100 0 0 0 0
 keys Escape
 wait_exit 0
 echo "start-up screen as expected"
