@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -132,8 +133,9 @@ bool placeFrame(DecoderInput& input, DecodeSegment& segment, SegmentPlan& plan, 
     if (downmixFrame(input, scratch.data(), count) != count) return false;
     int64_t from = std::max(index, segment.first);
     int64_t inBuffer = std::max<int64_t>(std::min(to, segment.end) - from, 0);
-    std::memcpy(plan.buffer + (from - plan.origin), scratch.data() + (from - index),
-                static_cast<size_t>(inBuffer) * sizeof(int16_t));
+    if (inBuffer > 0)
+        std::memcpy(plan.buffer + (from - plan.origin), scratch.data() + (from - index),
+                    static_cast<size_t>(inBuffer) * sizeof(int16_t));
     int64_t tailFrom = std::max(from, segment.end);
     int64_t tailLimit = segment.last ? INT64_MAX : plan.check;
     int64_t tailCount = std::min(to - tailFrom, tailLimit - static_cast<int64_t>(segment.tail.size()));
@@ -233,9 +235,12 @@ bool marksAgree(std::vector<DecoderPacketMark> before, std::vector<DecoderPacket
     };
     std::sort(before.begin(), before.end(), byPos);
     std::sort(after.begin(), after.end(), byPos);
+    // Packets that share a position (an Ogg page) may have been noted only in part where the
+    // earlier segment started noting.
+    int64_t partial = before.empty() ? -1 : before.front().pos;
     int64_t common = 0;
     for (const DecoderPacketMark& mark : after) {
-        if (mark.pos < 0) continue;
+        if (mark.pos < 0 || mark.pos == partial) continue;
         auto same = std::lower_bound(before.begin(), before.end(), DecoderPacketMark{mark.pos, INT64_MIN},
                                      byPos);
         if (same == before.end() || same->pos != mark.pos) continue;
@@ -323,8 +328,15 @@ bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
     segments[0].continues = true;
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(segmentCount));
-    for (size_t k = 1; k < segments.size(); ++k)
-        workers.emplace_back(decodeSegment, nullptr, std::ref(segments[k]), std::ref(plan));
+    for (size_t k = 1; k < segments.size() && !plan.failed; ++k) {
+        // std::thread reports a refused thread only by throwing; the file is then decoded
+        // sequentially instead of ending the program.
+        try {
+            workers.emplace_back(decodeSegment, nullptr, std::ref(segments[k]), std::ref(plan));
+        } catch (const std::system_error&) {
+            plan.failed = true;
+        }
+    }
     decodeSegment(&input, segments[0], plan);
     for (std::thread& worker : workers) worker.join();
     return !plan.failed && joinSegments(segments, plan, audio);
