@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "KeyQueue.h"
 #include "StartUp.h"
 
 namespace {
@@ -68,6 +69,25 @@ TEST_F(LoadTest, AMissingFileIsReportedAndLeavesTheTable) {
 TEST(StartUpTest, TitleNamesTheProductFirst) {
     EXPECT_EQ(windowTitle().rfind("Brevandel (", 0), 0u);
     EXPECT_EQ(windowTitle().back(), ')');
+}
+
+}  // namespace
+
+namespace {
+
+class ShutDownTest : public AppTest {};
+
+TEST_F(ShutDownTest, DropsWaitingKeysWithoutActingOnThemAndSavesNothing) {
+    addEntry(cue(0, 0, 1, 0), cue(0, 0, 2, 0), "x");
+    p().keySettings.autosave = 1;
+    pressExtended(60);  // F2
+    pressChar('y');
+    pressExtended(66);  // F8
+    EXPECT_EQ(shutDown(p()), 0);
+    p().audio.playbackStream = 0;  // released by shutDown
+    EXPECT_FALSE(keyWaiting(p().window.keys));
+    EXPECT_EQ(textView(p().table.entries[0].text), "x");
+    EXPECT_FALSE(fileExists(p().subtitleArgument + ".srt"));
 }
 
 }  // namespace
