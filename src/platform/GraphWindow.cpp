@@ -115,7 +115,18 @@ void handleEvent(GraphWindow& w, WindowThreadState& s, const SDL_Event& e) {
     }
 }
 
+// Without a chosen driver, only a display the environment names is tried: probing for
+// others costs time and lets libraries print to stderr (Wayland does, without a session).
+bool noDisplayNamed() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return false;
+    const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland) return true;
+    if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return false;
+}
+
 int32_t createWindow(WindowInternals& in, WindowThreadState& s) {
+    if (noDisplayNamed()) return kGraphNoDisplay;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kGraphNoDisplay;
     if (invisibleDriverRefused()) return kGraphNoDisplay;
     s.window = SDL_CreateWindow(in.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, in.width,
@@ -196,7 +207,7 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     }
     w.presentWake.notify_all();
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Wakes the window thread out of its event wait. Caller holds presentLock.

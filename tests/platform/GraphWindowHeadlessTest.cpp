@@ -4,23 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "GraphWindow.h"
 
-TEST(GraphWindowHeadless, NoDisplayMeansTheOpenFails) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    GraphWindow w;
-    setWindowSize(w, 320, 200);
-    openWindow(w, 3, 13, "Brevandel");
-    EXPECT_NE(graphResult(w), 0);
-    EXPECT_EQ(graphResult(w), 0);  // read once, then cleared
-    EXPECT_FALSE(w.open.load());
-    EXPECT_FALSE(keyPressed(w));
-    EXPECT_EQ(readKey(w), 0);  // at once, no window to wait for
-    closeWindow(w);            // nothing open: nothing happens
-    updateWindow(w, 2);
+// Fails quietly: the program prints nothing, so neither may the kit nor the libraries it starts.
+TEST(GraphWindowHeadless, NoDisplayMeansTheOpenFailsSilently) {
+    const char* displays[] = {nullptr, ":12345"};  // none at all, or one that is not there
+    for (const char* display : displays) {
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        if (display == nullptr) unsetenv("DISPLAY");
+        else setenv("DISPLAY", display, 1);
+        GraphWindow w;
+        setWindowSize(w, 320, 200);
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        openWindow(w, 3, 13, "Brevandel");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out + err, "");
+        EXPECT_EQ(graphResult(w), kGraphNoDisplay);
+        EXPECT_EQ(graphResult(w), 0);  // read once, then cleared
+        EXPECT_FALSE(w.open.load());
+        EXPECT_FALSE(keyPressed(w));
+        EXPECT_EQ(readKey(w), 0);  // at once, no window to wait for
+        closeWindow(w);            // nothing open: nothing happens
+        updateWindow(w, 2);
+    }
 }
 
 TEST(GraphWindowHeadless, UnsupportedModesAndSizesFail) {
