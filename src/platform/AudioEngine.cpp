@@ -7,6 +7,10 @@
 #include <SDL.h>
 #include <samplerate.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -291,12 +295,34 @@ bool openDevice(int32_t frequency, int allowedChanges) {
 
 bool validFloat(float value) { return std::isfinite(value); }
 
+#if defined(__linux__)
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Without a sound card ALSA prints its failure on stderr before SDL moves on or gives up, and
+// the program prints nothing of its own. SDL loads the same libasound, so its messages are
+// silenced here; the library stays loaded for the process.
+void silenceAlsa() {
+#if defined(__linux__)
+    static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")); set != nullptr) {
+        set(ignoreAlsaMessage);
+    }
+#endif
+}
+
 }  // namespace
 
 BassBool BASS_Init(int32_t device, BassDword freq, BassDword, void*, const void*) {
     if (engine.initialised || (device != -1 && device != 1)) {
         return 0;
     }
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return 0;
     }

@@ -148,6 +148,27 @@ TEST(AudioEngine, InitFailsWhenNoOutputOpens) {
     EXPECT_NE(BASS_Free(), 0);
 }
 
+TEST(AudioEngine, DefaultOutputPrintsNothingWhetherOrNotItOpens) {
+    // Without a sound card ALSA would report on stderr; the program never prints.
+    TempDir dir;
+    const std::string captured = dir.file("stderr.txt");
+    unsetenv("SDL_AUDIODRIVER");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* sink = std::fopen(captured.c_str(), "wb");
+    ASSERT_NE(sink, nullptr);
+    dup2(fileno(sink), 2);
+    const BassBool ok = BASS_Init(-1, 44100, 0, nullptr, nullptr);
+    if (ok != 0) {
+        BASS_Free();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+    EXPECT_EQ(fileBytes(captured), 0) << "init " << ok;
+}
+
 TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
