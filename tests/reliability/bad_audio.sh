@@ -70,9 +70,10 @@ wav_rate_1)
     expected=runs ;;
 wav_rate_huge)
     # 134217728 Hz: two bytes per sample make 2^28 bytes per second, whose product with
-    # 3600 wraps to 0 in 32 bits. The program must refuse it or run, never divide by zero.
+    # 3600 wraps to 0 in 32 bits. The engine takes it, so the program runs and must never
+    # divide by zero.
     { relyWavHeader 134217728 1 16 2000; relyPseudoRandom rateHuge 2000; } >"$dir/talk.wav"
-    expected=2 ;;
+    expected=runs ;;
 derived_bad_wav_good_mp3)
     # "=" tries talk.wav first; it cannot be opened, so talk.mp3 is taken.
     printf 'garbage' >"$dir/talk.wav"
@@ -105,9 +106,10 @@ runs)
         relyWait
         relyCheckCode "$label (ended before its window showed)" "$relyExitCode" window "$dir"
     else
-        # Play, seek past both ends, replay, loop, stop, change speed: the short stream's
-        # ends must not upset anything. Then a save proves the program still answers.
-        relyKeys F7 asterisk asterisk slash slash F9 Tab Tab F8 F6 F5 F8 F2
+        # Play, seek past both ends, replay, loop, stop, change speed: the short stream's ends
+        # must not upset anything. The keypad gives * and / without Shift, which would mark.
+        # Then a save, equal to the loaded file, proves the program still answers.
+        relyKeys F7 KP_Multiply KP_Multiply KP_Divide KP_Divide F9 Tab Tab F8 F6 F5 F8 F2
         if relyWaitForFile "$dir/talk.srt.srt" 20; then
             cmp -s "$dir/talk.srt" "$dir/talk.srt.srt" ||
                 relyFail "$label: the saved file differs from the loaded one"

@@ -25,8 +25,8 @@ garbage_srt)
     subtitles=talk.srt
     expected=1 ;;
 garbage_txt)
-    # Every non-empty line of the garbage becomes an entry of the importer.
-    relyPseudoRandom garbage 65536 >"$dir/talk.txt"
+    # The importer takes the garbage line by line; without 0x1A all of it is read.
+    relyPseudoRandom garbage 65536 | tr -d '\032' >"$dir/talk.txt"
     subtitles=talk.txt
     expected=runs ;;
 long_line_srt | long_line_txt)
@@ -66,11 +66,13 @@ nul_in_srt)
         printf '2\r\n00:00:03,000 --> 00:00:04,000\r\n\0\0\0\r\nsecond\0line\r\n'
     } >"$savedWanted" ;;
 entries_20000)
-    relySrt 20000 >"$dir/talk.srt"
+    # One entry a second keeps every time within the 32-bit byte positions of a 44.1 kHz
+    # recording (6 h 45 min), so saving repairs none of them.
+    relySrt 20000 1 100 >"$dir/talk.srt"
     subtitles=talk.srt
     expected=runs
     savedWanted="$relyWork/wanted"
-    relySrt 16384 >"$savedWanted" ;;
+    relySrt 16384 1 100 >"$savedWanted" ;;
 bom_srt)
     { printf '\xEF\xBB\xBF'; relySrt 3; } >"$dir/talk.srt"
     subtitles=talk.srt

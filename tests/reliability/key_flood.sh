@@ -19,13 +19,16 @@ if ! relyWindow >/dev/null; then
 fi
 relyKeys F7
 
-# 8000 typed characters: letters, digits and blanks only, none of them a command key.
-text=$(relyPseudoRandom flood 20000 | tr -dc 'a-z0-9 ' | head -c 8000)
+# 8000 typed characters (letters, digits and blanks, none a command key) from two xdotool
+# processes at once, and 2000 cursor moves, time nudges and speed steps from a third.
+text=$(relyPseudoRandom flood 200000 | tr -dc 'a-z0-9 ' | head -c 8000)
 start=$(date +%s.%N)
-xdotool type --delay 0 -- "$text" 2>/dev/null
-typed=$(date +%s.%N)
-# 2000 more: cursor moves, time nudges and speed steps.
+xdotool type --delay 0 -- "${text:0:4000}" 2>/dev/null &
+typer1=$!
+xdotool type --delay 0 -- "${text:4000}" 2>/dev/null &
+typer2=$!
 xdotool key --delay 0 --repeat 400 Down Up Right Left F6 2>/dev/null
+wait "$typer1" "$typer2"
 flooded=$(date +%s.%N)
 relyProgramAlive || relyFail "flood: the program ended during the flood"
 
@@ -34,9 +37,12 @@ if relyWaitForFile "$dir/talk.srt.srt" 15; then
     saved=$(date +%s.%N)
     entries=$(grep -ac -- ' --> ' "$dir/talk.srt.srt")
     [ "$entries" = 200 ] || relyFail "flood: saved $entries entries, wanted 200"
-    awk -v n="${#text}" -v a="$start" -v b="$typed" -v c="$flooded" -v d="$saved" 'BEGIN {
-        printf "flood: %d typed keys in %.2f s, 2000 keys in %.2f s; F2 saved %.2f s later\n",
-            n, b - a, c - b, d - c }'
+    # Some of the typed text got through to the texts.
+    tr -d '\r' <"$dir/talk.srt.srt" | grep -aqE '^line [0-9]+[a-z0-9 ]+$' ||
+        relyFail "flood: no typed character reached a text"
+    awk -v n="${#text}" -v a="$start" -v c="$flooded" -v d="$saved" 'BEGIN {
+        printf "flood: %d typed keys and 2000 other keys in %.2f s; F2 saved %.2f s later\n",
+            n, c - a, d - c }'
 else
     relyFail "flood: F2 wrote no file within 15 s after the flood"
 fi

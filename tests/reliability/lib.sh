@@ -49,10 +49,12 @@ relyInit() {
 }
 
 # A private Xvfb: -displayfd lets the server pick a free display number itself, which stays
-# safe when many tests start servers at the same moment.
+# safe when many tests start servers at the same moment. -noreset: without it the server
+# resets whenever its last client (an xdotool poll) leaves, and drops the program's
+# connection if it arrives during the reset.
 relyStartX() {
     local displayFile="$relyWork/.display"
-    Xvfb -displayfd 3 -screen 0 5120x4096x24 -nolisten tcp 3>"$displayFile" \
+    Xvfb -displayfd 3 -screen 0 5120x4096x24 -nolisten tcp -noreset 3>"$displayFile" \
         2>"$relyWork/.xvfb.log" &
     relyXvfbPid=$!
     local i
