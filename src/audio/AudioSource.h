@@ -27,8 +27,10 @@ enum class OpenAudioResult { opened, engineFailed, fileFailed };
 std::string derivedAudioName(std::string_view subtitleName, std::string_view extension);
 
 /* engine init (device -1, 44100 Hz) and start, the playback stream, volumes, timebase,
-   playTime zero. On fileFailed the engine has been stopped and freed again. */
+   playTime zero; audioFileName keeps the name opened. engineFailed: nothing was set up and
+   nothing needs releasing. fileFailed: the name is released and the engine stopped and freed
+   again. Either way the caller only closes the window and ends with exit code 2. */
 OpenAudioResult openAudio(AudioState& audio, Timebase& timebase, std::string_view audioArgument,
                           std::string_view subtitleArgument);
-/* releases the file-name buffer once the preview no longer needs it */
+/* releases the file-name buffer once the preview no longer needs it; harmless when empty */
 void releaseAudioFileName(AudioState& audio);

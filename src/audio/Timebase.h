@@ -16,9 +16,10 @@ struct Timebase {
 
 /* the timebase of a stream format (flags: BASS_SAMPLE_8BITS 0x1, BASS_SAMPLE_FLOAT 0x100) */
 Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
-/* the CueTime of byte position p */
+/* the CueTime of byte position p, truncating signed divisions (0:00:00.00 without a
+   timebase, where a divisor is 0) */
 CueTime positionToTime(const Timebase& timebase, int32_t p);
-/* the byte position of t */
+/* the byte position of t, wrapping in 32 bits; the centisecond term truncates */
 int32_t timeToPosition(const Timebase& timebase, const CueTime& t);
 /* an end strictly before its start (as positions) becomes the start plus 1 s */
 void repairEntry(const Timebase& timebase, SubtitleEntry& entry);
