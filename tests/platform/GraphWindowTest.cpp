@@ -213,12 +213,28 @@ TEST_F(RealWindow, KeysArriveAsTheirBytes) {
         {"key ctrl+a ctrl+z ctrl+1", {1, 26}},
         {"type 'Hello, World 1!'", {'H', 'e', 'l', 'l', 'o', ',', ' ', 'W', 'o', 'r', 'l', 'd', ' ', '1', '!'}},
         {"key asterisk slash plus minus", {'*', '/', '+', '-'}},
+        {"key KP_Multiply KP_Divide KP_Add KP_Subtract", {'*', '/', '+', '-'}},
+        {"key KP_Home KP_Up KP_Next KP_Delete", {0, 71, 0, 72, 0, 81, 0, 83}},  // NumLock is off
     };
     for (const Row& r : rows) {
         run(std::string("xdotool ") + r.command);
         EXPECT_EQ(readBytes(window, r.bytes.size()), r.bytes) << r.command;
     }
     EXPECT_FALSE(closeRequested(window));
+}
+
+TEST_F(RealWindow, AHeldKeyRepeats) {
+    open(320, 200);
+    focus();
+    run("xdotool keydown Right");
+    std::vector<uint8_t> bytes;
+    const auto deadline = Clock::now() + kPatience;
+    while (bytes.size() < 6 && Clock::now() < deadline) {
+        if (keyPressed(window)) bytes.push_back(readKey(window));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run("xdotool keyup Right");
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 77, 0, 77, 0, 77}));
 }
 
 TEST_F(RealWindow, ShiftStateFollowsBothShiftKeys) {
