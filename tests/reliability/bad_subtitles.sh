@@ -73,6 +73,21 @@ entries_20000)
     expected=runs
     savedWanted="$relyWork/wanted"
     relySrt 16384 1 100 >"$savedWanted" ;;
+lines_20000_txt)
+    # The importer stops at the table's 16384 slots too.
+    seq 20000 | sed 's/^/line /; s/$/\r/' >"$dir/talk.txt"
+    subtitles=talk.txt
+    expected=runs
+    savedWanted="$relyWork/wanted"
+    seq 16384 | while read -r i; do
+        emptyEntry "$i"; printf 'line %d\r\n' "$i"; [ "$i" -lt 16384 ] && printf '\r\n'
+    done >"$savedWanted" ;;
+output_is_directory)
+    # The save cannot replace a directory: it fails silently and leaves nothing behind.
+    relySrt 3 >"$dir/talk.srt"
+    mkdir "$dir/talk.srt.srt"
+    subtitles=talk.srt
+    expected=unsaved ;;
 bom_srt)
     { printf '\xEF\xBB\xBF'; relySrt 3; } >"$dir/talk.srt"
     subtitles=talk.srt
@@ -107,6 +122,11 @@ esac
 label="subtitles $caseName"
 if [ "$expected" = 1 ]; then
     relyRunExpectExit "$label" "$dir" 1 talk.wav "$subtitles"
+elif [ "$expected" = unsaved ]; then
+    relyRunExpectWindow "$label" "$dir" "F2 F2" talk.wav "$subtitles"
+    [ -d "$dir/talk.srt.srt" ] || relyFail "$label: the directory was replaced"
+    leftover=$(find "$dir" -mindepth 1 -name '*.tmp-*')
+    [ -z "$leftover" ] || relyFail "$label: the failed save left $leftover"
 else
     relyLaunch "$dir" 120 talk.wav "$subtitles"
     if ! relyWindow >/dev/null; then
