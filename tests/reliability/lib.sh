@@ -206,11 +206,12 @@ relyPseudoRandom() {
     openssl enc -aes-128-ctr -nosalt -pbkdf2 -pass "pass:$1" </dev/zero 2>/dev/null | head -c "$2"
 }
 
-# relySrt COUNT [START_SECONDS STEP_CENTISECONDS]: COUNT well-formed CR LF entries.
+# relySrt COUNT [START_SECONDS STEP_CENTISECONDS]: COUNT well-formed CR LF entries, one
+# every STEP, each lasting three quarters of it.
 relySrt() {
     awk -v n="$1" -v start="${2:-1}" -v step="${3:-200}" 'BEGIN {
         for (i = 1; i <= n; i++) {
-            s = start * 100 + (i - 1) * step; e = s + step - 50
+            s = start * 100 + (i - 1) * step; e = s + int(step * 3 / 4)
             printf "%d\r\n%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d\r\nline %d\r\n", i,
                 int(s / 360000), int(s / 6000) % 60, int(s / 100) % 60, (s % 100) * 10,
                 int(e / 360000), int(e / 6000) % 60, int(e / 100) % 60, (e % 100) * 10, i
