@@ -177,7 +177,7 @@ TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
     for (int32_t rate : {8000, 44100, 48000}) {
         SCOPED_TRACE(rate);
         const int64_t count = rate / 2 + 1;
-        const std::string path = dir.file("f" + std::to_string(rate) + ".wav");
+        const std::string path = dir.file(std::to_string(rate) + "hz.wav");
         ASSERT_TRUE(writeWav(path, rate, 1, toneSamples(rate, 300, count, 0.0, 0.5)));
         const BassHandle stream = BASS_StreamCreateFile(0, path.c_str(), 0, 0, kPlayFlags);
         ASSERT_NE(stream, 0u);
