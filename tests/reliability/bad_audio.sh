@@ -80,6 +80,22 @@ derived_bad_wav_good_mp3)
     relySine "$dir/talk.mp3" 2
     audio="="
     expected=runs ;;
+fifo)
+    # Opening a named pipe without a writer would block for ever.
+    mkfifo "$dir/talk.wav"
+    expected=2 ;;
+dev_zero)
+    audio=/dev/zero
+    expected=2 ;;
+engine_unavailable)
+    # The audio engine cannot start: no such output driver.
+    relySine "$dir/talk.wav" 2
+    export SDL_AUDIODRIVER=no-such-driver
+    expected=2 ;;
+engine_disk_unwritable)
+    relySine "$dir/talk.wav" 2
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$relyWork/no-such-folder/heard.raw"
+    expected=2 ;;
 derived_none)
     audio="="
     expected=2 ;;
