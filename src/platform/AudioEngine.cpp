@@ -187,6 +187,7 @@ void fillOutput(void*, Uint8* out, int bytes) {
     const int32_t frameBytes = engine.format.channels * engine.format.bytesPerSample;
     const int32_t chunkFrames = engine.format.bufferFrames;
     int32_t frames = bytes / frameBytes;
+    std::memset(out + static_cast<ptrdiff_t>(frames) * frameBytes, 0, static_cast<size_t>(bytes % frameBytes));
     clockCallback(engine.clock, SDL_GetPerformanceCounter(), frames);
     int64_t startFrame = engine.clock.bufferStart;
     while (frames > 0) {
