@@ -12,6 +12,7 @@ dir=$(relyNewDir run)
 relySrt 3 >"$dir/talk.srt"
 audio=talk.wav
 expected=""
+playFirst=0
 tmp="$relyWork/media"
 mkdir -p "$tmp"
 
@@ -74,6 +75,12 @@ wav_rate_huge)
     # divide by zero.
     { relyWavHeader 134217728 1 16 2000; relyPseudoRandom rateHuge 2000; } >"$dir/talk.wav"
     expected=runs ;;
+wav_rate_wraps_hour)
+    # At 596383 Hz a stream byte hour wraps in 32 bits to -1009696, less than a second of
+    # bytes: playing and seeking show negative hours. Odd numbers, but never a crash.
+    relySine "$dir/talk.wav" 8 596383
+    playFirst=1
+    expected=runs ;;
 derived_bad_wav_good_mp3)
     # "=" tries talk.wav first; it cannot be opened, so talk.mp3 is taken.
     printf 'garbage' >"$dir/talk.wav"
@@ -125,6 +132,14 @@ runs)
         # Play, seek past both ends, replay, loop, stop, change speed: the short stream's ends
         # must not upset anything. The keypad gives * and / without Shift, which would mark.
         # Then a save, equal to the loaded file, proves the program still answers.
+        if [ "$playFirst" = 1 ]; then
+            relyKeys F8
+            sleep 1.5
+            relyKeys KP_Multiply KP_Multiply KP_Multiply
+            sleep 1
+            relyKeys F8
+            relyProgramAlive || relyFail "$label: the program ended while playing"
+        fi
         relyKeys F7 KP_Multiply KP_Multiply KP_Divide KP_Divide F9 Tab Tab F8 F6 F5 F8 F2
         if relyWaitForFile "$dir/talk.srt.srt" 20; then
             cmp -s "$dir/talk.srt" "$dir/talk.srt.srt" ||
