@@ -521,8 +521,9 @@ BassBool BASS_ChannelSetAttribute(BassHandle handle, BassDword attribute, float 
         return 1;
     }
     if (attribute == BASS_ATTRIB_FREQ) {
-        const float native = static_cast<float>(stream->nativeRate);
-        stream->rate = value == 0.0f ? native : std::clamp(value, native * 0.1f, native * 10.0f);
+        // The bounds in double, so that exactly 10 % or 1000 % of the own rate is kept as asked.
+        const double native = stream->nativeRate;
+        stream->rate = static_cast<float>(value == 0.0f ? native : std::clamp<double>(value, native / 10.0, native * 10.0));
         return 1;
     }
     return 0;

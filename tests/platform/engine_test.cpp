@@ -218,7 +218,7 @@ TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
             float asked;
             float kept;  // Hz
         };
-        const RateRow rates[] = {{native * 2, native * 2}, {native * 20, native * 10}, {1.0f, native * 0.1f},
+        const RateRow rates[] = {{native * 2, native * 2}, {native * 20, native * 10}, {1.0f, native / 10}, {native / 10, native / 10},
                                  {0.0f, native}, {native * 0.5f, native * 0.5f}};
         for (const RateRow& row : rates) {
             ASSERT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, row.asked), 0);
