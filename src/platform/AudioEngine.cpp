@@ -523,7 +523,8 @@ BassBool BASS_ChannelSetAttribute(BassHandle handle, BassDword attribute, float 
     if (attribute == BASS_ATTRIB_FREQ) {
         // The bounds in double, so that exactly 10 % or 1000 % of the own rate is kept as asked.
         const double native = stream->nativeRate;
-        stream->rate = static_cast<float>(value == 0.0f ? native : std::clamp<double>(value, native / 10.0, native * 10.0));
+        const double kept = value == 0.0f ? native : std::clamp<double>(value, native / 10.0, native * 10.0);
+        stream->rate = static_cast<float>(kept);
         return 1;
     }
     return 0;

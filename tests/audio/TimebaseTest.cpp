@@ -58,7 +58,8 @@ TEST(Timebase, PositionsAndTimesConvertWithTruncatingDivisions) {
     };
     for (const Row& row : toTime) {
         const Timebase t = makeTimebase(row.bytesPerSecond / 2, 1, 0);
-        EXPECT_EQ(positionToTime(t, row.position), row.time) << row.position << " gave " << show(positionToTime(t, row.position));
+        const CueTime got = positionToTime(t, row.position);
+        EXPECT_EQ(got, row.time) << row.position << " gave " << show(got);
     }
     const Row toPosition[] = {
         {176400, 656765424, cue(1, 2, 3, 16)},

@@ -297,7 +297,8 @@ inline MarkProbe probeMarks(const TempDir& dir, int32_t rate, double seconds, in
                        std::chrono::duration<double>(landed[j + 1].time - landed[j].time).count();
         }
         // Before the first sample and after the last one the stream is at its start or end.
-        const double heard = std::clamp(written - buffer + std::clamp(fraction, 0.0, 1.0) * buffer, firstFrame, lastFrame);
+        const double playing = written - buffer + std::clamp(fraction, 0.0, 1.0) * buffer;
+        const double heard = std::clamp(playing, firstFrame, lastFrame);
         probe.errorMs.push_back((reported - heard) * msPerFrame);
         const double low = std::clamp(static_cast<double>(poll.before) / frameBytes - buffer, firstFrame, lastFrame);
         const double high = std::clamp(static_cast<double>(poll.after) / frameBytes, firstFrame, lastFrame);

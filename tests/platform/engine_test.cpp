@@ -218,8 +218,9 @@ TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
             float asked;
             float kept;  // Hz
         };
-        const RateRow rates[] = {{native * 2, native * 2}, {native * 20, native * 10}, {1.0f, native / 10}, {native / 10, native / 10},
-                                 {0.0f, native}, {native * 0.5f, native * 0.5f}};
+        const RateRow rates[] = {{native * 2, native * 2},     {native * 20, native * 10},
+                                 {1.0f, native / 10},          {native / 10, native / 10},
+                                 {0.0f, native},               {native * 0.5f, native * 0.5f}};
         for (const RateRow& row : rates) {
             ASSERT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, row.asked), 0);
             ASSERT_NE(BASS_ChannelGetAttribute(stream, BASS_ATTRIB_FREQ, &value), 0);
@@ -603,7 +604,8 @@ TEST(AudioEnginePlayback, RateChangeWhilePlayingIsImmediateAndSmooth) {
     const double steepest = 2 * M_PI * 882.0 / format.frequency * 0.2;
     double worst = 0;
     for (int64_t n = span.first + 200; n < span.last - 200; ++n) {
-        worst = std::max(worst, std::fabs(static_cast<double>(out[static_cast<size_t>(n)] - out[static_cast<size_t>(n - 1)])));
+        const auto at = static_cast<size_t>(n);
+        worst = std::max(worst, std::fabs(static_cast<double>(out[at] - out[at - 1])));
     }
     EXPECT_LT(worst, steepest * 1.2);
     // Played: switchedAt samples at the own rate, the rest twice as fast.
