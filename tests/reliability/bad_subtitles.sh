@@ -88,6 +88,12 @@ output_is_directory)
     mkdir "$dir/talk.srt.srt"
     subtitles=talk.srt
     expected=unsaved ;;
+control_keys)
+    # Ctrl+Z, Ctrl+J and Ctrl+A type the bytes 26, 10 and 1 into a text. Whatever the save
+    # makes of them, a second run must load the saved file whole and save it unchanged.
+    relySrt 10 >"$dir/talk.srt"
+    subtitles=talk.srt
+    expected=roundtrip ;;
 bom_srt)
     { printf '\xEF\xBB\xBF'; relySrt 3; } >"$dir/talk.srt"
     subtitles=talk.srt
@@ -122,6 +128,19 @@ esac
 label="subtitles $caseName"
 if [ "$expected" = 1 ]; then
     relyRunExpectExit "$label" "$dir" 1 talk.wav "$subtitles"
+elif [ "$expected" = roundtrip ]; then
+    relyRunExpectWindow "$label" "$dir" "Down Down ctrl+z ctrl+j ctrl+j ctrl+a F2" talk.wav talk.srt
+    if [ ! -f "$dir/talk.srt.srt" ]; then
+        relyFail "$label: F2 wrote no file"
+    else
+        relyRunExpectWindow "$label, saved file reloaded" "$dir" F2 talk.wav talk.srt.srt
+        if ! cmp -s "$dir/talk.srt.srt" "$dir/talk.srt.srt.srt"; then
+            relyFail "$label: the reloaded file saved differently"
+            cmp "$dir/talk.srt.srt" "$dir/talk.srt.srt.srt" >&2
+        fi
+        entries=$(grep -ac -- ' --> ' "$dir/talk.srt.srt.srt")
+        [ "$entries" = 10 ] || relyFail "$label: $entries entries after the reload, wanted 10"
+    fi
 elif [ "$expected" = unsaved ]; then
     relyRunExpectWindow "$label" "$dir" "F2 F2" talk.wav "$subtitles"
     [ -d "$dir/talk.srt.srt" ] || relyFail "$label: the directory was replaced"
