@@ -1,12 +1,15 @@
 // How close a mark lands to what is heard: a click track (one click every 10 ms) plays on
 // SDL's disk driver at 50, 100 and 200 % while the position is read every 20 ms, as the main
 // loop does; each read is compared with the frame the device was playing at that moment.
-// Not a throughput benchmark: one run per case, the figures are the errors.
+// Not a throughput benchmark: one run per case, the figures are the errors. Also the share of
+// one core that playback costs (resampling in SDL's audio thread) at 100 and 1000 %.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 
 #include "engine_media.h"
 
@@ -49,7 +52,51 @@ void markError(benchmark::State& state) {
     }
 }
 
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void playbackCpu(benchmark::State& state) {
+    const auto speedPercent = static_cast<int32_t>(state.range(0));
+    const int32_t rate = 48000;
+    for (auto _ : state) {
+        TempDir dir;
+        const std::string wav = dir.file("tone.wav");
+        if (!writeWav(wav, rate, 1, toneSamples(rate, 440, int64_t{rate} * 60, 0.0, 0.5))) {
+            state.SkipWithError("cannot write the test file");
+            return;
+        }
+        useAudioDriver("");
+        if (BASS_Init(-1, 44100, 0, nullptr, nullptr) == 0) {
+            state.SkipWithError("no dummy driver");
+            return;
+        }
+        const BassHandle stream =
+            BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
+        BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, static_cast<float>(rate * speedPercent / 100));
+        const double before = processSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        BASS_ChannelPlay(stream, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = processSeconds() - before;
+        BASS_Free();
+        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        std::printf("playback of a 48 kHz file at %d %%: %.2f %% of one core\n", speedPercent, 100.0 * cpu / wall);
+    }
+}
+
 }  // namespace
+
+BENCHMARK(playbackCpu)
+    ->ArgName("speed")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(markError)
     ->ArgNames({"speed", "rate"})
