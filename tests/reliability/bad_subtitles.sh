@@ -94,6 +94,17 @@ control_keys)
     relySrt 10 >"$dir/talk.srt"
     subtitles=talk.srt
     expected=roundtrip ;;
+entry_across_32bit_position)
+    # The recording plays as 16-bit mono, 88200 stream bytes a second at 44.1 kHz, so byte
+    # positions pass 2^31 at 6:45:48.18. An entry that starts before and ends after that
+    # point is a well-formed entry: saving must keep it as it is.
+    printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n2\r\n06:45:47,000 --> 06:45:49,500\r\nacross\r\n' \
+        >"$dir/talk.srt"
+    relySine "$dir/talk.wav" 3 44100
+    subtitles=talk.srt
+    expected=runs
+    savedWanted="$relyWork/wanted"
+    cp "$dir/talk.srt" "$savedWanted" ;;
 bom_srt)
     { printf '\xEF\xBB\xBF'; relySrt 3; } >"$dir/talk.srt"
     subtitles=talk.srt

@@ -34,7 +34,7 @@ relyFail() {
 
 # relyInit BINARY: a fresh working directory and X server for this script.
 relyInit() {
-    relyBinary=$1
+    relyBinary=$(realpath "$1")
     if [ ! -x "$relyBinary" ]; then
         echo "no binary at $relyBinary" >&2
         exit 1
