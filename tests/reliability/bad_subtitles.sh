@@ -105,6 +105,14 @@ entry_across_32bit_position)
     expected=runs
     savedWanted="$relyWork/wanted"
     cp "$dir/talk.srt" "$savedWanted" ;;
+name_255)
+    # The longest name whose output name (the name and ".srt") still fits a file name of
+    # 255 bytes: the save must manage its temporary file within that limit too.
+    subtitles="$(head -c 247 /dev/zero | tr '\0' 'n').srt"
+    relySrt 3 >"$dir/$subtitles"
+    expected=runs
+    savedWanted="$relyWork/wanted"
+    relySrt 3 >"$savedWanted" ;;
 bom_srt)
     { printf '\xEF\xBB\xBF'; relySrt 3; } >"$dir/talk.srt"
     subtitles=talk.srt
