@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kStreamSlots = 64;
+constexpr int32_t kStreamSlots = 64;  // the program needs two at most
 constexpr int32_t kInputBlock = 1024;       // samples handed to the resampler per pull
 // The heard position is interpolated inside a buffer, so the buffer size does not limit its
 // accuracy; it only bounds how soon a seek, a pause or a rate change is heard (23 ms).
@@ -40,7 +40,6 @@ struct EngineStream {
     BassHandle handle = 0;  // 0: slot free
     bool decoding = false;
     std::shared_ptr<const DecodedAudio> audio;
-    std::string path;              // key of the shared decode
     const int16_t* samples = nullptr;
     int64_t length = 0;            // samples
     int32_t nativeRate = 0;        // Hz
@@ -457,7 +456,6 @@ BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword 
     stream = EngineStream{};
     stream.handle = handle;
     stream.decoding = decoding;
-    stream.path = path;
     stream.samples = audio->samples.data();
     stream.length = static_cast<int64_t>(audio->samples.size());
     stream.nativeRate = audio->sampleRate;

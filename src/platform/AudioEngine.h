@@ -46,7 +46,8 @@ BassBool BASS_SetVolume(float volume);
 
 /* decodes file (zero-terminated name) to 16-bit mono at the file's own rate; a second
    stream on the same name shares the decoded samples. Handle, 0 when the file cannot be
-   opened or has no audio stream (or inMemory, offset or length is non-zero). A file that
+   opened or has no audio stream (or inMemory, offset or length is non-zero, or 64 streams
+   are open). A file that
    decodes to no samples gives a stream of length 0, which stays stopped when played. */
 BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword offset,
                                  BassQword length, BassDword flags);
