@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     if (argc > 3) {
         FILE* out = std::fopen(argv[3], "wb");
         if (out == nullptr) return 1;
-        std::fwrite(audio.samples.data(), sizeof(int16_t), audio.samples.size(), out);
+        if (!audio.samples.empty())
+            std::fwrite(audio.samples.data(), sizeof(int16_t), audio.samples.size(), out);
         std::fclose(out);
     }
     return ok ? 0 : 1;

@@ -114,9 +114,12 @@ struct DecodeSegment {
 // The sample index of timestamp pts, false unless it falls exactly on a sample.
 bool sampleIndex(const SegmentPlan& plan, int64_t pts, int64_t& index) {
     if (pts == AV_NOPTS_VALUE) return false;
-    __int128 scaled = static_cast<__int128>(pts - plan.originPts) * plan.timeBase.num * plan.rate;
+    // A damaged file may carry any timestamp: the arithmetic must not overflow on it.
+    __int128 scaled = (static_cast<__int128>(pts) - plan.originPts) * plan.timeBase.num * plan.rate;
     if (scaled % plan.timeBase.den != 0) return false;
-    index = static_cast<int64_t>(scaled / plan.timeBase.den);
+    __int128 whole = scaled / plan.timeBase.den;
+    if (whole > (__int128{1} << 62) || whole < -(__int128{1} << 62)) return false;
+    index = static_cast<int64_t>(whole);
     return true;
 }
 
