@@ -374,6 +374,7 @@ bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads) {
         return true;
     }
     audio.sampleRate = input.frame->sample_rate;
+    if (audio.sampleRate <= 0) return false;  // a decoder that cannot say its rate is unusable
     input.outputRate = audio.sampleRate;
     int64_t originPts = input.frame->pts;
     int64_t stated = statedSamples(input, audio.sampleRate);
