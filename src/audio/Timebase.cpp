@@ -55,8 +55,17 @@ int32_t timeToPosition(const Timebase& timebase, const CueTime& t) {
                   int64_t{t.seconds} * timebase.bytesPerSecond + centiTerm);
 }
 
+// The byte position of t without the 32-bit wrap. Below 2^31 bytes it equals timeToPosition.
+int64_t unwrappedPosition(const Timebase& timebase, const CueTime& t) {
+    const int64_t perSecond = timebase.bytesPerSecond;
+    return int64_t{t.hours} * perSecond * 3600 + int64_t{t.minutes} * perSecond * 60 + int64_t{t.seconds} * perSecond +
+           int64_t{t.centiseconds} * perSecond / 100;
+}
+
 void repairEntry(const Timebase& timebase, SubtitleEntry& entry) {
-    if (timeToPosition(timebase, entry.end) < timeToPosition(timebase, entry.start)) {
+    // Compared without the wrap: an entry that starts before the 2^31st byte and ends after
+    // it would otherwise look reversed and lose its end.
+    if (unwrappedPosition(timebase, entry.end) < unwrappedPosition(timebase, entry.start)) {
         entry.end = entry.start;
         stepTime(entry.end, 100);
     }

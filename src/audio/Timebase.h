@@ -21,5 +21,6 @@ Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
 CueTime positionToTime(const Timebase& timebase, int32_t p);
 /* the byte position of t, wrapping in 32 bits; the centisecond term truncates */
 int32_t timeToPosition(const Timebase& timebase, const CueTime& t);
-/* an end strictly before its start (as positions) becomes the start plus 1 s */
+/* an end strictly before its start (as positions, compared without the 32-bit wrap)
+   becomes the start plus 1 s */
 void repairEntry(const Timebase& timebase, SubtitleEntry& entry);

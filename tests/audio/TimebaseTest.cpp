@@ -99,6 +99,22 @@ TEST(Timebase, RepairGivesAnEndBeforeItsStartOneSecond) {
         EXPECT_EQ(entry.end, row.repaired) << show(row.start) << " " << show(row.end);
         EXPECT_EQ(entry.start, row.start);
     }
+    // At 88200 bytes a second the 2^31st byte is at 6:45:48.18. An entry across it is not
+    // reversed, although its end's 32-bit position has wrapped negative.
+    const Timebase mono = makeTimebase(44100, 1, 0);
+    const Row across[] = {
+        {cue(6, 45, 47, 0), cue(6, 45, 49, 50), cue(6, 45, 49, 50)},
+        {cue(6, 45, 49, 50), cue(6, 45, 47, 0), cue(6, 45, 50, 50)},
+        {cue(9, 0, 0, 0), cue(8, 59, 59, 99), cue(9, 0, 1, 0)},
+    };
+    ASSERT_LT(timeToPosition(mono, across[0].end), 0);
+    for (const Row& row : across) {
+        SubtitleEntry entry;
+        entry.start = row.start;
+        entry.end = row.end;
+        repairEntry(mono, entry);
+        EXPECT_EQ(entry.end, row.repaired) << show(row.start) << " " << show(row.end);
+    }
     // One centisecond before is before, even where a centisecond is only 110 bytes.
     const Timebase coarse = makeTimebase(11025, 1, 0x1);
     SubtitleEntry close;
