@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -309,6 +310,24 @@ bool seekSettles(const char* path, const DecoderInput& input, const DecodedAudio
            std::equal(window.begin(), window.end(), audio.samples.begin() + at);
 }
 
+// Where each segment starts, in samples. The MP3 demuxer finds an exact position only by
+// reading every frame header from the start, which costs about a twenty-fifth of decoding the
+// same stretch; later segments are made shorter by that, so that all end together.
+std::vector<int64_t> segmentStarts(const DecoderInput& input, int64_t stated, int32_t count) {
+    std::vector<int64_t> starts(static_cast<size_t>(count));
+    bool linearSeek = std::strcmp(input.format->iformat->name, "mp3") == 0;
+    long double cost = linearSeek ? 0.04L : 0.0L;  // seeking per sample, decoding one is 1
+    // With start s(k+1) = s(k) (1 - cost) + share, every segment takes share to seek and decode.
+    long double share = cost > 0 ? stated * cost / (1.0L - powl(1.0L - cost, count))
+                                 : static_cast<long double>(stated) / count;
+    long double start = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        starts[static_cast<size_t>(k)] = std::min(static_cast<int64_t>(start), stated);
+        start = start * (1.0L - cost) + share;
+    }
+    return starts;
+}
+
 // Decodes the rest of the stream in segments, the first on input continuing the sequential
 // decode already in audio.samples; false when the joined result cannot be trusted.
 bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
@@ -321,10 +340,11 @@ bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
     plan.bufferSize = stated;
 
     std::vector<DecodeSegment> segments(static_cast<size_t>(segmentCount));
+    std::vector<int64_t> starts = segmentStarts(input, stated, segmentCount);
     for (int32_t k = 0; k < segmentCount; ++k) {
         DecodeSegment& segment = segments[static_cast<size_t>(k)];
-        segment.first = stated * k / segmentCount;
-        segment.end = stated * (k + 1) / segmentCount;
+        segment.first = starts[static_cast<size_t>(k)];
+        segment.end = k + 1 == segmentCount ? stated : starts[static_cast<size_t>(k) + 1];
         segment.last = k + 1 == segmentCount;
     }
     segments[0].first = decoded;
