@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,6 +95,23 @@ std::string toneAndClicks(int32_t rate, int32_t seconds) {
     return "-f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)|if(eq(mod(n\\," + std::to_string(rate / 4) +
            ")\\,1000)\\,0.9\\,0):s=" + r + ":d=" + std::to_string(seconds) + "\"";
 }
+
+// Sends this process's stderr into a file while it lives.
+struct StderrToFile {
+    int saved = -1;
+    explicit StderrToFile(const std::string& path) {
+        std::fflush(stderr);
+        saved = dup(2);
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 2);
+        close(file);
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+};
 
 // Index of the largest magnitude in [from, to).
 int64_t loudest(const SampleVector& samples, int64_t from, int64_t to) {
@@ -261,7 +281,13 @@ TEST(AudioDecoder, DamagedFilesDecodeLikeFfmpeg) {
         };
         for (const Case& row : {Case{cut, 1, true}, Case{cut, 4, true}, Case{damaged, 1, false},
                                 Case{damaged, 4, false}}) {
-            bool ok = decodeAudioFile(row.path.c_str(), audio, row.threads);
+            bool ok = false;
+            {
+                // FFmpeg reports every damaged frame unless told not to; the program prints nothing.
+                StderrToFile capture(dir.file("stderr.txt"));
+                ok = decodeAudioFile(row.path.c_str(), audio, row.threads);
+            }
+            EXPECT_EQ(fs::file_size(dir.file("stderr.txt")), 0u) << row.path;
             std::vector<int16_t> reference = ffmpegMono(row.path);
             if (!ok) {
                 // An MP4 whose index lies behind the cut cannot be opened at all.
@@ -274,6 +300,29 @@ TEST(AudioDecoder, DamagedFilesDecodeLikeFfmpeg) {
             }
             EXPECT_EQ(asVector(audio), reference) << row.path << " threads " << row.threads;
         }
+    }
+}
+
+// Decodes on several threads at once share nothing: each equals the decode made alone.
+TEST(AudioDecoder, ConcurrentDecodesAreIndependent) {
+    TempDir dir;
+    std::string mp3 = dir.file("a.mp3");
+    std::string flac = dir.file("b.flac");
+    ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 50) + " -c:a libmp3lame '" + mp3 + "'"));
+    ASSERT_TRUE(ffmpeg(toneAndClicks(48000, 50) + " -c:a flac '" + flac + "'"));
+    DecodedAudio alone[2];
+    ASSERT_TRUE(decodeAudioFile(mp3.c_str(), alone[0], 1));
+    ASSERT_TRUE(decodeAudioFile(flac.c_str(), alone[1], 1));
+    DecodedAudio together[4];
+    bool ok[4] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { ok[i] = decodeAudioFile((i % 2 ? flac : mp3).c_str(), together[i], 3); });
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ok[i]);
+        EXPECT_TRUE(together[i].samples == alone[i % 2].samples) << i;
+        EXPECT_EQ(together[i].sampleRate, alone[i % 2].sampleRate);
     }
 }
 
