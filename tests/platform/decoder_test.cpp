@@ -371,6 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"short.mp3", "-c:a libmp3lame -b:a 128k", 5, false},
                     LongCase{"tone.flac", "-c:a flac", 150, true},
                     LongCase{"tone.ogg", "-c:a libvorbis", 150, true},
+                    LongCase{"late.ogg", "-c:a libvorbis -output_ts_offset 7", 150, true},
+                    LongCase{"late.m4a", "-c:a aac -aac_pns 0 -output_ts_offset 7", 150, true},
                     LongCase{"tone.opus", "-c:a libopus", 150, true},
                     LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, false},
                     LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true},
