@@ -2,6 +2,7 @@
 // first 255 bytes of a line are copied, the rest is skipped without being kept.
 #include "TextReader.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -21,12 +22,26 @@ bool fill(TextReader& reader) {
     return true;
 }
 
-// Position of the first CR, LF or 0x1A in [p, limit), or limit.
+// Position of the first CR, LF or 0x1A in [p, limit), or limit. Eight bytes are tested
+// at once for any byte below 0x1B (all three are), which caption text rarely holds.
 const char* findLineEnd(const char* p, const char* limit) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (limit - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (((word - kOnes * 0x1B) & ~word & kHighs) != 0) {
+            // A low byte such as a tab is no line end: look closer, then go on by words.
+            for (int i = 0; i < 8; ++i) {
+                const char c = p[i];
+                if (c == '\n' || c == '\r' || c == kEndOfFile) return p + i;
+            }
+        }
+        p += 8;
+    }
     for (; p < limit; ++p) {
         const char c = *p;
-        // One compare rejects every byte above 0x1A, which is nearly all of them.
-        if (static_cast<unsigned char>(c) <= 0x1A && (c == '\n' || c == '\r' || c == kEndOfFile)) return p;
+        if (c == '\n' || c == '\r' || c == kEndOfFile) return p;
     }
     return limit;
 }

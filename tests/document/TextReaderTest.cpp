@@ -44,6 +44,8 @@ std::vector<Case> lineCases() {
         {"\x1A" "one", {}},
         {"one\r\x1A", {"one"}},
         {"a\0b\r\n"s, {"a\0b"s}},
+        {"tab\tand\x01low\x19" "bytes\x1B\x1C\tare text\r\nnext", {"tab\tand\x01low\x19" "bytes\x1B\x1C\tare text", "next"}},
+        {"\xE8\xE1st\xFD\x80\xFF\xE8\xE1st\xFD\x80\xFF\nx", {"\xE8\xE1st\xFD\x80\xFF\xE8\xE1st\xFD\x80\xFF", "x"}},
         {a255 + "\r\nnext", {a255, "next"}},
         {a255 + "bcdef\r\nnext", {a255, "next"}},
         {a255 + std::string(1000, 'z') + "\nnext", {a255, "next"}},
