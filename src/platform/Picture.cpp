@@ -1,6 +1,8 @@
 // Drawing into the 8-bit picture: palette, viewport, Bresenham lines, clearing, fixed-cell
 // text from the glyph cache, and the dirty-row marks that let a present copy only what changed.
-// Nothing here touches a window; text needs SDL_ttf only through GlyphCache.
+// Each call that may write pixels takes the next writeSerial and stamps the rows it writes,
+// so a view can tell that nobody has drawn over what it drew last. Nothing here touches a
+// window; text needs SDL_ttf only through GlyphCache.
 #include "Picture.h"
 
 #include <algorithm>
@@ -83,9 +85,9 @@ int64_t ceilDiv(__int128 a, __int128 b) {  // b > 0
 // (u0, v0) for `length` steps in directions su, sv; minor offset at step i is
 // round(i * dv / length) with halves going away from the start, so both ends are exact.
 // Only steps inside the clip range are visited, so far-away end points cost nothing.
-// swapped: u is y and v is x.
+// swapped: u is y and v is x. stamp: the call's writeSerial.
 void plotLine(Picture& p, const ClipRect& c, bool swapped, int64_t u0, int64_t v0, int64_t length, int64_t dv,
-              int64_t su, int64_t sv) {
+              int64_t su, int64_t sv, uint64_t stamp) {
     int64_t uLo = swapped ? c.y1 : c.x1, uHi = swapped ? c.y2 : c.x2;
     int64_t vLo = swapped ? c.x1 : c.y1, vHi = swapped ? c.x2 : c.y2;
     if (uLo > uHi || vLo > vHi) return;
@@ -113,6 +115,30 @@ void plotLine(Picture& p, const ClipRect& c, bool swapped, int64_t u0, int64_t v
         if (kHi < 0) return;
     }
     if (iFirst > iLast) return;
+    const int64_t width = p.width;
+    uint8_t* pixels = p.pixels.data();
+    uint8_t* dirty = p.dirtyRows.data();
+    uint64_t* stamps = p.rowStamps.data();
+    const uint8_t colour = p.colour;
+    if (dv == 0) {
+        // A straight line (the waveform's frame and strokes): the same pixels as the stepping
+        // below, set as one run along a row or one pointer walk down a column.
+        const int64_t uFirst = su > 0 ? u0 + iFirst : u0 - iLast;
+        const int64_t count = iLast - iFirst + 1;
+        if (!swapped) {
+            std::memset(pixels + v0 * width + uFirst, colour, static_cast<size_t>(count));
+            dirty[v0] = 1;
+            stamps[v0] = stamp;
+        } else {
+            uint8_t* pixel = pixels + uFirst * width + v0;
+            for (int64_t y = uFirst; y < uFirst + count; ++y, pixel += width) {
+                *pixel = colour;
+                dirty[y] = 1;
+                stamps[y] = stamp;
+            }
+        }
+        return;
+    }
     int64_t k = 0, remainder = 0;
     const auto twoLen = static_cast<int64_t>(twoLength);
     if (dv > 0) {  // dv > 0 implies length > 0
@@ -123,14 +149,11 @@ void plotLine(Picture& p, const ClipRect& c, bool swapped, int64_t u0, int64_t v
     int64_t twoDv = 2 * dv;
     int64_t u = u0 + su * iFirst;
     int64_t v = v0 + sv * k;
-    const int64_t width = p.width;
-    uint8_t* pixels = p.pixels.data();
-    uint8_t* dirty = p.dirtyRows.data();
-    const uint8_t colour = p.colour;
     for (int64_t i = iFirst; i <= iLast; ++i) {
         int64_t x = swapped ? v : u, y = swapped ? u : v;
         pixels[y * width + x] = colour;
         dirty[y] = 1;
+        stamps[y] = stamp;
         u += su;
         remainder += twoDv;
         if (twoDv > 0 && remainder >= twoLen) {
@@ -168,8 +191,13 @@ void initPicture(Picture& picture, int32_t width, int32_t height) {
     height = std::max(height, 0);
     if (width == 0 || height == 0) width = height = 0;
     std::shared_ptr<GlyphCache> glyphs = std::move(picture.glyphs);
+    const uint64_t serial = picture.writeSerial + 1;
     picture = Picture{};
     picture.glyphs = std::move(glyphs);  // fonts survive a resize
+    // The serial goes on counting, so a stamp taken before the re-init can never pass for
+    // one taken after it: every row counts as written now.
+    picture.writeSerial = serial;
+    picture.rowStamps.assign(static_cast<size_t>(height), serial);
     picture.width = width;
     picture.height = height;
     picture.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
@@ -179,7 +207,28 @@ void initPicture(Picture& picture, int32_t width, int32_t height) {
 }
 
 void freePicture(Picture& picture) {
+    const uint64_t serial = picture.writeSerial;
     picture = Picture{};
+    picture.writeSerial = serial;
+}
+
+void markRowsWritten(Picture& picture, int32_t firstRow, int32_t rowCount) {
+    const uint64_t stamp = ++picture.writeSerial;
+    const int64_t first = std::max<int64_t>(firstRow, 0);
+    const int64_t end = std::min<int64_t>(int64_t{firstRow} + std::max(rowCount, 0), picture.height);
+    for (int64_t y = first; y < end; ++y) {
+        picture.dirtyRows[static_cast<size_t>(y)] = 1;
+        picture.rowStamps[static_cast<size_t>(y)] = stamp;
+    }
+}
+
+bool rowsUntouchedSince(const Picture& picture, int32_t firstRow, int32_t lastRow, uint64_t serial) {
+    const int64_t first = std::max<int64_t>(firstRow, 0);
+    const int64_t last = std::min<int64_t>(lastRow, int64_t{picture.height} - 1);
+    for (int64_t y = first; y <= last; ++y) {
+        if (picture.rowStamps[static_cast<size_t>(y)] > serial) return false;
+    }
+    return true;
 }
 
 void setViewport(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t clip) {
@@ -199,10 +248,12 @@ void clearViewport(Picture& picture) {
     picture.penX = 0;
     picture.penY = 0;
     if (x1 > x2 || y1 > y2) return;
+    const uint64_t stamp = ++picture.writeSerial;
     const auto rowBytes = static_cast<size_t>(x2 - x1 + 1);
     for (int64_t y = y1; y <= y2; ++y) {
         std::memset(picture.pixels.data() + y * picture.width + x1, 0, rowBytes);
         picture.dirtyRows[static_cast<size_t>(y)] = 1;
+        picture.rowStamps[static_cast<size_t>(y)] = stamp;
     }
 }
 
@@ -221,12 +272,13 @@ void lineTo(Picture& picture, int32_t x, int32_t y) {
     picture.penX = x;
     picture.penY = y;
     const ClipRect c = drawingClip(picture);
+    const uint64_t stamp = ++picture.writeSerial;
     const int64_t dx = x1 >= x0 ? x1 - x0 : x0 - x1, dy = y1 >= y0 ? y1 - y0 : y0 - y1;
     const int64_t sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
     if (dx >= dy) {
-        plotLine(picture, c, false, x0, y0, dx, dy, sx, sy);
+        plotLine(picture, c, false, x0, y0, dx, dy, sx, sy, stamp);
     } else {
-        plotLine(picture, c, true, y0, x0, dy, dx, sy, sx);
+        plotLine(picture, c, true, y0, x0, dy, dx, sy, sx, stamp);
     }
 }
 
@@ -240,6 +292,7 @@ void textOut(Picture& picture, int32_t x, int32_t y, std::string_view bytes) {
     const int64_t rowFirst = std::max<int64_t>(top, c.y1);
     const int64_t rowLast = std::min<int64_t>(top + face->cellHeight - 1, c.y2);
     if (rowFirst > rowLast || c.x1 > c.x2) return;
+    const uint64_t stamp = ++picture.writeSerial;
     const int64_t width = picture.width;
     int64_t left = int64_t{picture.viewX1} + x;
     for (char ch : bytes) {
@@ -262,6 +315,7 @@ void textOut(Picture& picture, int32_t x, int32_t y, std::string_view bytes) {
                 bits &= bits - 1;
             } while (bits != 0);
             picture.dirtyRows[static_cast<size_t>(row)] = 1;
+            picture.rowStamps[static_cast<size_t>(row)] = stamp;
         }
     }
 }

@@ -23,6 +23,8 @@ struct Picture {
     int32_t penX = 0, penY = 0;         // viewport-relative pen for lineTo
     int32_t textSize = 16;              // character cell height, pixels
     std::vector<uint8_t> dirtyRows;     // 1 for each row drawn since the marks were cleared
+    uint64_t writeSerial = 0;           // drawing calls so far; never goes back, not even on re-init
+    std::vector<uint64_t> rowStamps;    // per row: writeSerial of the last call that wrote it
     std::shared_ptr<GlyphCache> glyphs; // created on the first text, dropped by freePicture
 };
 
@@ -31,10 +33,10 @@ const std::array<std::array<uint8_t, 3>, 256>& vgaPalette();
 /* index of the palette entry nearest to r, g, b (squared RGB distance; ties take the lowest index) */
 uint8_t nearestColour(uint8_t r, uint8_t g, uint8_t b);
 
-/* sizes the picture (negative sizes count as 0), all black and all rows marked dirty,
+/* sizes the picture (negative sizes count as 0), all black and all rows marked dirty and stamped,
    viewport the whole picture without clipping, colour white, pen at 0, 0, text size 16 */
 void initPicture(Picture& picture, int32_t width, int32_t height);
-/* releases pixels and glyphs; the picture is then 0 x 0 */
+/* releases pixels and glyphs; the picture is then 0 x 0 (writeSerial is kept) */
 void freePicture(Picture& picture);
 
 /* viewport origin (x1, y1), bottom-right (x2, y2) inclusive, in picture pixels; clip 1 keeps
@@ -60,6 +62,13 @@ void setTextStyle(Picture& picture, int32_t font, int32_t direction, int32_t siz
 void setFillStyle(Picture& picture, int32_t style, int32_t colour);
 /* width of one character cell at the current text size, pixels (0 without a usable font) */
 int32_t textCellWidth(Picture& picture);
+
+/* after writing pixels directly, not through these calls: the rows [firstRow, firstRow +
+   rowCount) (cut to the picture) count as drawn now, marked dirty and stamped */
+void markRowsWritten(Picture& picture, int32_t firstRow, int32_t rowCount);
+/* true when no call has written any row of [firstRow, lastRow] (cut to the picture) since
+   writeSerial was `serial`; lets a view that would draw the same again leave it out */
+bool rowsUntouchedSince(const Picture& picture, int32_t firstRow, int32_t lastRow, uint64_t serial);
 
 /* one run of dirty rows [firstRow, firstRow + rowCount) */
 struct RowSpan {

@@ -1,5 +1,5 @@
 // Headless tests of the picture: palette, nearest colour, lines with viewports and clipping,
-// clearing and the dirty-row marks. Text has its own file.
+// clearing, the dirty-row marks and the row stamps. Text has its own file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -233,6 +233,45 @@ TEST(DirtyRows, DrawingMarksOnlyTheRowsItTouched) {
     std::vector<uint8_t> expected(40, 0);
     for (int32_t y : {5, 6, 7, 8, 20, 21, 22}) expected[static_cast<size_t>(y)] = 1;
     EXPECT_EQ(p.dirtyRows, expected);
+}
+
+// What a view relies on to leave out a redraw: a row counts as untouched since a serial only
+// when no call wrote it after that serial, and a re-init or free never lets an old serial
+// pass for a new one.
+TEST(RowStamps, OnlyRowsWrittenAfterASerialCountAsTouched) {
+    Picture p;
+    initPicture(p, 50, 40);
+    const uint64_t afterInit = p.writeSerial;
+    EXPECT_FALSE(rowsUntouchedSince(p, 0, 39, afterInit - 1));  // the init itself wrote every row
+    EXPECT_TRUE(rowsUntouchedSince(p, 0, 39, afterInit));
+
+    setViewport(p, 0, 20, 49, 22, 1);
+    clearViewport(p);
+    moveTo(p, 0, -10);
+    lineTo(p, 0, 30);  // clipped to rows 20..22
+    setViewport(p, 0, 30, 49, 31, 1);
+    moveTo(p, 0, 5);
+    lineTo(p, 40, 5);  // entirely clipped: writes nothing
+    textOut(p, 0, 10, "x");  // clipped away as well
+    EXPECT_TRUE(rowsUntouchedSince(p, 0, 19, afterInit));
+    EXPECT_FALSE(rowsUntouchedSince(p, 0, 20, afterInit));
+    EXPECT_FALSE(rowsUntouchedSince(p, 22, 39, afterInit));
+    EXPECT_TRUE(rowsUntouchedSince(p, 23, 39, afterInit));
+    EXPECT_TRUE(rowsUntouchedSince(p, 0, 39, p.writeSerial));
+
+    const uint64_t beforeMark = p.writeSerial;
+    markRowsWritten(p, 38, 10);  // cut to the picture
+    EXPECT_FALSE(rowsUntouchedSince(p, 38, 38, beforeMark));
+    EXPECT_FALSE(rowsUntouchedSince(p, 39, 39, beforeMark));
+    EXPECT_TRUE(rowsUntouchedSince(p, 23, 37, beforeMark));
+    EXPECT_EQ(p.dirtyRows[39], 1);
+    EXPECT_TRUE(rowsUntouchedSince(p, -5, 100, p.writeSerial));  // rows outside count as untouched
+
+    const uint64_t beforeReset = p.writeSerial;
+    freePicture(p);
+    initPicture(p, 50, 40);
+    EXPECT_FALSE(rowsUntouchedSince(p, 0, 0, beforeReset));
+    EXPECT_FALSE(rowsUntouchedSince(p, 39, 39, beforeReset));
 }
 
 TEST(DirtyRows, SpansMergeAcrossTheSmallestGaps) {
