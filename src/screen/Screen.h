@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "AudioSource.h"
+#include "ListViewMemory.h"
 #include "PeakTrack.h"
 #include "Picture.h"
 #include "ScreenGeometry.h"
@@ -38,4 +39,5 @@ struct Screen {
     const PlaybackModes& modes;
     const KeySettings& keySettings;
     int32_t redrawGuard = 0;  // 1 while one view draws the others
+    ListViewMemory listMemory{};  // the list view's last drawing, to leave out identical redraws
 };

@@ -35,6 +35,12 @@ bool firstPeak(const Screen& screen, int64_t& first) {
     return true;
 }
 
+// Whether list row i shows an entry: rows past the table's slots draw nothing.
+bool rowInTable(const SubtitleTable& table, int64_t i) {
+    int64_t index = static_cast<int64_t>(table.top) + i;
+    return index >= 0 && index < static_cast<int64_t>(table.entries.size());
+}
+
 }  // namespace
 
 void drawSubtitleList(Screen& screen) {
@@ -51,19 +57,37 @@ void drawSubtitleList(Screen& screen) {
 
     const SubtitleTable& table = screen.table;
     int32_t k = geometry.rowHeight > 16 ? 2 : 1;
-    int64_t n = std::min<int64_t>(geometry.visibleRows, static_cast<int64_t>(table.count) - table.top);
+    int64_t n = std::max<int64_t>(0, std::min<int64_t>(geometry.visibleRows, static_cast<int64_t>(table.count) - table.top));
+
+    // While audio plays the list is redrawn twice a pass, nearly always unchanged; at large
+    // sizes clearing and refilling its area is most of the pass. When the drawing would give
+    // exactly the pixels already there, only the state it leaves behind is set.
+    const BandRect area = listArea(geometry);
+    if (listDrawingUnchanged(screen.listMemory, picture, geometry, table, n, area.y1, area.y2)) {
+        for (int64_t i = n - 1; i >= 0; --i) {
+            if (!rowInTable(table, i)) continue;
+            if (i == table.row) {
+                setColour(picture, 255, 255, 0);
+            } else {
+                white(picture);
+            }
+            break;
+        }
+        restoreWholeWindow(screen);
+        return;
+    }
 
     // The whole area of visibleRows rows is cleared, not only the rows drawn now: after the
     // last entries are deleted with the table's end in view, or under start-up's progress
     // text when the table is short, the old pixels below the last row would otherwise stay.
-    setViewportTo(picture, listArea(geometry), 1);
+    setViewportTo(picture, area, 1);
     clearViewport(picture);
 
     ShortText field;
     int32_t rowColour = -1;  // 1 yellow, 0 white: the palette is searched only on a change
     for (int64_t i = 0; i < n; ++i) {
+        if (!rowInTable(table, i)) continue;
         int64_t index = static_cast<int64_t>(table.top) + i;
-        if (index < 0 || index >= static_cast<int64_t>(table.entries.size())) continue;
         const SubtitleEntry& entry = table.entries[static_cast<size_t>(index)];
         int32_t wanted = i == table.row ? 1 : 0;
         if (wanted != rowColour) {
@@ -86,6 +110,7 @@ void drawSubtitleList(Screen& screen) {
         textOut(picture, k * 200, y, textView(field));
         textOut(picture, k * 250, y, textView(entry.text));
     }
+    rememberListDrawing(screen.listMemory, picture, geometry, table, n);
     restoreWholeWindow(screen);
 }
 

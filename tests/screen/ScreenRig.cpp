@@ -41,6 +41,8 @@ uint8_t pixelAt(const Picture& picture, int32_t x, int32_t y) {
 
 void fillPicture(Picture& picture, uint8_t index) {
     for (uint8_t& p : picture.pixels) p = index;
+    // Written behind the drawing calls' back: say so, or a view would keep what it drew.
+    markRowsWritten(picture, 0, picture.height);
 }
 
 int64_t bandDifference(const Picture& actual, const BandRect& band, int32_t textSize,

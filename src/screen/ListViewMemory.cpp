@@ -1,0 +1,57 @@
+// The list view's memory of its last drawing. The list's pixels are a function of the
+// geometry, the text size, top, the cursor row and the start, end and text of each row drawn:
+// the area is cleared first and every text is clipped to it, so nothing from before shows
+// through. With all of those equal and the area's rows unwritten since, the pixels there are
+// already the ones a redraw would give.
+#include "ListViewMemory.h"
+
+#include <cstring>
+
+namespace {
+
+bool sameGeometry(const ScreenGeometry& a, const ScreenGeometry& b) {
+    return a.windowWidth == b.windowWidth && a.windowHeight == b.windowHeight && a.rowHeight == b.rowHeight &&
+           a.visibleRows == b.visibleRows && a.waveformHeight == b.waveformHeight && a.peakRate == b.peakRate;
+}
+
+// The entry shown in row i, or nullptr where the list view skips it (outside the table).
+const SubtitleEntry* shownEntry(const SubtitleTable& table, int64_t i) {
+    const int64_t index = static_cast<int64_t>(table.top) + i;
+    if (index < 0 || index >= static_cast<int64_t>(table.entries.size())) return nullptr;
+    return &table.entries[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+bool listDrawingUnchanged(const ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
+                          const SubtitleTable& table, int64_t rowCount, int32_t areaFirstRow, int32_t areaLastRow) {
+    if (!memory.valid || !sameGeometry(memory.geometry, geometry) || memory.textSize != picture.textSize ||
+        memory.top != table.top || memory.row != table.row || static_cast<int64_t>(memory.rows.size()) != rowCount) {
+        return false;
+    }
+    for (int64_t i = 0; i < rowCount; ++i) {
+        const SubtitleEntry* entry = shownEntry(table, i);
+        const ListRowKey& key = memory.rows[static_cast<size_t>(i)];
+        if ((entry != nullptr) != (key.shown != 0)) return false;
+        if (entry == nullptr) continue;
+        if (!(key.start == entry->start) || !(key.end == entry->end) || !(key.text == entry->text)) return false;
+    }
+    return rowsUntouchedSince(picture, areaFirstRow, areaLastRow, memory.drawnSerial);
+}
+
+void rememberListDrawing(ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
+                         const SubtitleTable& table, int64_t rowCount) {
+    memory.valid = 1;
+    memory.geometry = geometry;
+    memory.textSize = picture.textSize;
+    memory.top = table.top;
+    memory.row = table.row;
+    memory.rows.resize(static_cast<size_t>(rowCount > 0 ? rowCount : 0));
+    for (int64_t i = 0; i < rowCount; ++i) {
+        ListRowKey& key = memory.rows[static_cast<size_t>(i)];
+        const SubtitleEntry* entry = shownEntry(table, i);
+        key = entry == nullptr ? ListRowKey{}
+                               : ListRowKey{.shown = 1, .start = entry->start, .end = entry->end, .text = entry->text};
+    }
+    memory.drawnSerial = picture.writeSerial;
+}
