@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "GlyphCache.h"
@@ -279,6 +280,49 @@ void lineTo(Picture& picture, int32_t x, int32_t y) {
         plotLine(picture, c, false, x0, y0, dx, dy, sx, sy, stamp);
     } else {
         plotLine(picture, c, true, y0, x0, dy, dx, sy, sx, stamp);
+    }
+}
+
+void drawColumnSpans(Picture& picture, int32_t x, std::span<const ColumnSpan> spans) {
+    const ClipRect c = drawingClip(picture);
+    const int64_t left = int64_t{picture.viewX1} + x;  // picture column of spans[0]
+    const auto count = static_cast<int64_t>(spans.size());
+    const int64_t kFirst = std::max<int64_t>(0, c.x1 - left), kLast = std::min<int64_t>(count - 1, c.x2 - left);
+    if (kFirst > kLast || c.y1 > c.y2) return;
+    // Rows any span reaches, cut to the clip.
+    int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    for (int64_t k = kFirst; k <= kLast; ++k) {
+        const ColumnSpan& s = spans[static_cast<size_t>(k)];
+        if (s.y1 > s.y2) continue;
+        lowest = std::min<int64_t>(lowest, s.y1);
+        highest = std::max<int64_t>(highest, s.y2);
+    }
+    if (lowest > highest) return;
+    const int64_t rowFirst = std::max<int64_t>(c.y1, int64_t{picture.viewY1} + lowest);
+    const int64_t rowLast = std::min<int64_t>(c.y2, int64_t{picture.viewY1} + highest);
+    const uint64_t stamp = ++picture.writeSerial;
+    const uint8_t colour = picture.colour;
+    const int64_t width = picture.width;
+    // Rows written, as a difference array over [rowFirst, rowLast]: +1 where a span starts,
+    // -1 below where it ends; a row is written where the running sum is positive.
+    std::vector<int32_t> starts(static_cast<size_t>(rowLast - rowFirst + 2), 0);
+    for (int64_t k = kFirst; k <= kLast; ++k) {
+        const ColumnSpan& s = spans[static_cast<size_t>(k)];
+        const int64_t top = std::max<int64_t>(rowFirst, int64_t{picture.viewY1} + s.y1);
+        const int64_t bottom = std::min<int64_t>(rowLast, int64_t{picture.viewY1} + s.y2);
+        if (top > bottom) continue;
+        uint8_t* pixel = picture.pixels.data() + top * width + left + k;
+        for (int64_t row = top; row <= bottom; ++row, pixel += width) *pixel = colour;
+        ++starts[static_cast<size_t>(top - rowFirst)];
+        --starts[static_cast<size_t>(bottom - rowFirst + 1)];
+    }
+    int32_t open = 0;
+    for (int64_t row = rowFirst; row <= rowLast; ++row) {
+        open += starts[static_cast<size_t>(row - rowFirst)];
+        if (open > 0) {
+            picture.dirtyRows[static_cast<size_t>(row)] = 1;
+            picture.rowStamps[static_cast<size_t>(row)] = stamp;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,15 @@ void moveTo(Picture& picture, int32_t x, int32_t y);
 /* one-pixel Bresenham line from the pen to (x, y), both end points set, viewport-relative;
    cut to the viewport when clip is on and always to the picture; the pen moves to (x, y) */
 void lineTo(Picture& picture, int32_t x, int32_t y);
+/* one column's vertical run, viewport-relative rows y1..y2 inclusive; empty when y1 > y2 */
+struct ColumnSpan {
+    int32_t y1 = 0;
+    int32_t y2 = -1;
+};
+/* for each k, the pixels of a line from (x + k, spans[k].y1) to (x + k, spans[k].y2), cut like
+   lines: the same pixels and marks as those lines drawn one by one, in one call (the rows are
+   marked once, not per pixel), which is far cheaper for many columns. The pen does not move. */
+void drawColumnSpans(Picture& picture, int32_t x, std::span<const ColumnSpan> spans);
 /* draws Windows-1250 bytes in fixed cells, the first cell's top-left at viewport-relative
    (x, y), ink only, cut like lines. Every byte takes one cell: control bytes (CR, LF included)
    and the undefined bytes draw nothing there. Without a usable font nothing is drawn. */

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "ScreenBands.h"
 #include "ScreenText.h"
@@ -204,6 +205,9 @@ void drawWaveform(Screen& screen) {
         int64_t held = std::min<int64_t>(track.count, static_cast<int64_t>(track.values.size()));
         int64_t n = std::min<int64_t>(w - 3, static_cast<int64_t>(track.count) - 1 - first);
         int32_t lastLine = band.y2 - band.y1;
+        // Stroke i is the line from (i, m) to (i, m + value) in column i; all strokes have one
+        // colour, so they are handed over together and drawn row by row.
+        std::vector<ColumnSpan> strokes(static_cast<size_t>(std::max<int64_t>(n, 0)));
         for (int64_t i = 1; i <= n; ++i) {
             int64_t index = first + i - 1;
             // A position before the stream's start (a wrapped 32-bit position) has no value.
@@ -211,10 +215,11 @@ void drawWaveform(Screen& screen) {
             // The clipped stroke is the same whether its far end lies just past the band or
             // anywhere beyond it; holding the end at the band keeps the line short and the
             // sum inside 32 bits.
-            int64_t end = std::clamp<int64_t>(static_cast<int64_t>(m) + track.values[static_cast<size_t>(index)], 0, lastLine);
-            moveTo(picture, static_cast<int32_t>(i), m);
-            lineTo(picture, static_cast<int32_t>(i), static_cast<int32_t>(end));
+            auto end = static_cast<int32_t>(
+                std::clamp<int64_t>(static_cast<int64_t>(m) + track.values[static_cast<size_t>(index)], 0, lastLine));
+            strokes[static_cast<size_t>(i - 1)] = {.y1 = std::min(m, end), .y2 = std::max(m, end)};
         }
+        drawColumnSpans(picture, 1, strokes);
     }
 
     white(picture);

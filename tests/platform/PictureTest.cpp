@@ -2,6 +2,8 @@
 // clearing, the dirty-row marks and the row stamps. Text has its own file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -193,6 +195,43 @@ TEST(Lines, FarAwayEndPointsAreCutToThePictureWithoutOverflow) {
     moveTo(p, 2000000000, 5);
     lineTo(p, 2000000000, 30);
     EXPECT_TRUE(inkOf(p).empty());
+}
+
+// Column spans must give exactly the pixels and row marks of the lines they stand for.
+TEST(ColumnSpans, SameAsOneLinePerColumn) {
+    struct Row {
+        int32_t vx1, vy1, vx2, vy2, clip;  // viewport
+        int32_t x;                          // column of the first span
+    };
+    const Row rows[] = {
+        {0, 0, 79, 59, 0, 0},      {10, 12, 50, 40, 1, -3}, {10, 12, 50, 40, 0, 5},
+        {-20, -30, 200, 200, 1, 0}, {30, 5, 35, 50, 1, -10}, {0, 0, 79, 59, 1, 75},
+    };
+    std::srand(11);
+    for (const Row& r : rows) {
+        std::vector<ColumnSpan> spans(60);
+        for (ColumnSpan& s : spans) {
+            s.y1 = std::rand() % 90 - 20;
+            s.y2 = s.y1 + std::rand() % 50 - 5;  // some empty
+        }
+        spans[3] = {INT32_MIN, INT32_MAX};
+        spans[4] = {INT32_MAX, INT32_MAX};
+        Picture byLines, bySpans;
+        for (Picture* p : {&byLines, &bySpans}) {
+            initPicture(*p, 80, 60);
+            std::fill(p->dirtyRows.begin(), p->dirtyRows.end(), uint8_t{0});
+            setViewport(*p, r.vx1, r.vy1, r.vx2, r.vy2, r.clip);
+            setColour(*p, 84, 252, 84);
+        }
+        for (size_t k = 0; k < spans.size(); ++k) {
+            if (spans[k].y1 > spans[k].y2) continue;
+            moveTo(byLines, r.x + static_cast<int32_t>(k), spans[k].y1);
+            lineTo(byLines, r.x + static_cast<int32_t>(k), spans[k].y2);
+        }
+        drawColumnSpans(bySpans, r.x, spans);
+        EXPECT_EQ(bySpans.pixels, byLines.pixels) << r.vx1 << "," << r.vy1 << " clip " << r.clip << " x " << r.x;
+        EXPECT_EQ(bySpans.dirtyRows, byLines.dirtyRows) << r.vx1 << "," << r.vy1 << " clip " << r.clip << " x " << r.x;
+    }
 }
 
 TEST(ClearViewport, FillsTheViewportRectangleCutToThePicture) {
