@@ -1,7 +1,8 @@
 // The window thread and the calls that talk to it. The thread owns everything of SDL video:
 // it creates the window, pumps its events into the key queue and flags, and presents the
 // frame, an 8-bit copy of the picture that update 2 refreshes under presentLock, through the
-// window surface (only the changed rows). The logic thread never calls SDL video itself.
+// window surface (only the changed rows). The logic thread never calls SDL video itself; it
+// wakes the window thread through a condition variable, not through the X server.
 #include "GraphWindow.h"
 
 #include <SDL.h>
@@ -28,14 +29,17 @@ struct WindowInternals {
     int32_t started = 0;               // 1 once the open has succeeded or failed
     int32_t startError = 0;            // kGraph* of the open
     int32_t quit = 0;                  // 1: the thread should close the window and end
-    int32_t eventsGone = 0;            // 1: SDL events are shutting down, push nothing more
-    uint32_t wakeEvent = 0;            // SDL user event type that wakes the thread
+    int32_t eventsGone = 0;            // 1: the thread presents no more
+    std::condition_variable frameWake; // signalled on a new frame and on quit
 };
 
 namespace {
 
 constexpr int32_t kMaxPresentRects = 8;
 constexpr auto kPresentTimeout = std::chrono::milliseconds(1000);
+// How often the window thread looks for window events (keys, close, expose) while no frame
+// comes. Far below the main loop's 20 ms pass, so a key is never later by a pass.
+constexpr auto kEventPollInterval = std::chrono::milliseconds(4);
 
 struct WindowThreadState {
     SDL_Window* window = nullptr;
@@ -66,14 +70,16 @@ void convertRows(WindowThreadState& s, const WindowInternals& in, int32_t firstR
     const int32_t width = std::min(in.width, surface->w);
     const int32_t last = std::min(firstRow + rowCount, std::min(in.height, surface->h));
     const int32_t bytesPerPixel = surface->format->BytesPerPixel;
+    // A local copy: stores into the surface cannot alias it, so the loop needs no reloads.
+    const std::array<uint32_t, 256> colours = s.colours;
     for (int32_t y = firstRow; y < last; ++y) {
         const uint8_t* source = in.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
         auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
         if (bytesPerPixel == 4) {
             auto* out = reinterpret_cast<uint32_t*>(target);
-            for (int32_t x = 0; x < width; ++x) out[x] = s.colours[source[x]];
+            for (int32_t x = 0; x < width; ++x) out[x] = colours[source[x]];
         } else {
-            for (int32_t x = 0; x < width; ++x) std::memcpy(target + x * bytesPerPixel, &s.colours[source[x]], static_cast<size_t>(bytesPerPixel));
+            for (int32_t x = 0; x < width; ++x) std::memcpy(target + x * bytesPerPixel, &colours[source[x]], static_cast<size_t>(bytesPerPixel));
         }
     }
 }
@@ -133,7 +139,6 @@ int32_t createWindow(WindowInternals& in, WindowThreadState& s) {
                                 in.height, SDL_WINDOW_SHOWN);
     if (s.window == nullptr) return kGraphError;
     if (!fetchSurface(s)) return kGraphError;
-    in.wakeEvent = SDL_RegisterEvents(1);
     return kGraphOk;
 }
 
@@ -187,18 +192,21 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
         if (error != kGraphOk) in.eventsGone = 1;
     }
     w.presentWake.notify_all();
+    // An SDL wake event would travel through the X server and back, one more round trip in
+    // every update 2; the frame's own condition variable wakes the thread directly, and the
+    // window events are polled in between.
+    bool surfaceMissing = false;
     while (error == kGraphOk) {
-        SDL_Event e;
-        // A pushed wake event or any window event ends the wait; the timeout is a safety net.
-        if (SDL_WaitEventTimeout(&e, 100)) {
-            handleEvent(w, s, e);
-            while (SDL_PollEvent(&e)) handleEvent(w, s, e);
-        }
         {
-            std::lock_guard<std::mutex> guard(w.presentLock);
+            std::unique_lock<std::mutex> guard(w.presentLock);
+            in.frameWake.wait_for(guard, kEventPollInterval,
+                                  [&] { return in.quit || (!surfaceMissing && in.requested != in.presented); });
             if (in.quit) break;
         }
-        if (s.needFullPresent && !fetchSurface(s)) continue;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(w, s, e);
+        surfaceMissing = s.needFullPresent && !fetchSurface(s);
+        if (surfaceMissing) continue;  // tried again after the next wait
         present(s, in, w.presentLock, w.presentWake);
     }
     {
@@ -210,12 +218,9 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// Wakes the window thread out of its event wait. Caller holds presentLock.
+// Wakes the window thread out of its wait. Caller holds presentLock.
 void wakeWindowThread(WindowInternals& in) {
-    if (in.eventsGone || in.wakeEvent == 0 || in.wakeEvent == static_cast<uint32_t>(-1)) return;
-    SDL_Event e{};
-    e.type = in.wakeEvent;
-    SDL_PushEvent(&e);
+    in.frameWake.notify_one();
 }
 
 }  // namespace
