@@ -8,9 +8,20 @@
 
 #include "Settings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+const std::string& settingsPath() {
     static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
                                     "/brevandel-fuzz-settings-" + std::to_string(getpid()) + ".ini";
+    static const bool removedAtExit = std::atexit([] { unlink(settingsPath().c_str()); }) == 0;
+    (void)removedAtExit;
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = settingsPath();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     std::fwrite(data, 1, size, f);
