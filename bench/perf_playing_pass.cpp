@@ -4,7 +4,8 @@
 //   bash tests/platform/with-xvfb.sh build/<dir>/bench/perf_bench
 // Without one the windowed benchmarks report an error and only the drawing figures run.
 // The list is full (60-character texts) and does not change; the position advances 20 ms a
-// pass, so the waveform and the status band change every time.
+// pass, so the waveform and the status band change every time. The ListChanges variant moves
+// the cursor every pass, as the follow advance does once a caption has been passed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,7 +91,9 @@ GraphWindow& windowOfSize(int32_t width, int32_t height, bool& ok) {
     return window;
 }
 
-void BM_PlayingPassWindow(benchmark::State& state) {
+// listChanges: the cursor moves every pass (as when the follow advance passes a caption), so
+// the list is really drawn again once a pass and its rows reach the window.
+void playingPassWindow(benchmark::State& state, bool listChanges) {
     const auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
     bool ok = false;
     GraphWindow& window = windowOfSize(width, height, ok);
@@ -105,6 +108,7 @@ void BM_PlayingPassWindow(benchmark::State& state) {
     updateWindow(window, 2);
     int64_t dirtyRows = 0;
     for (auto _ : state) {
+        if (listChanges) rig.table.row = rig.table.row == 0 ? 1 : 0;
         rig.drawPass(screen);
         dirtyRows += dirtyRowCount(window.picture);
         updateWindow(window, 2);
@@ -112,6 +116,9 @@ void BM_PlayingPassWindow(benchmark::State& state) {
     state.counters["rows"] = rig.geometry.visibleRows;
     state.counters["dirtyRowsPerPass"] = benchmark::Counter(static_cast<double>(dirtyRows), benchmark::Counter::kAvgIterations);
 }
+
+void BM_PlayingPassWindow(benchmark::State& state) { playingPassWindow(state, false); }
+void BM_PlayingPassWindowListChanges(benchmark::State& state) { playingPassWindow(state, true); }
 
 // The drawing alone, into a picture without a window.
 void BM_PlayingPassDrawing(benchmark::State& state) {
@@ -168,6 +175,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_PlayingPassWindow)->Apply(sizes);
+BENCHMARK(BM_PlayingPassWindowListChanges)->Apply(sizes);
 BENCHMARK(BM_PlayingPassDrawing)->Apply(sizes);
 BENCHMARK(BM_ListAlone)->Apply(sizes);
 BENCHMARK(BM_StatusAlone)->Apply(sizes);
