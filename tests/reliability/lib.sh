@@ -109,6 +109,22 @@ relyWindow() {
     return 1
 }
 
+# relyWaitFirstFrame WINDOW [SECONDS]: waits until start-up has drawn the list, that is until
+# the list band below the preview's progress message (lines 40 to 79) holds a lit pixel.
+# Keys sent before that wait in the 32-slot queue, which drops the oldest when full.
+relyWaitFirstFrame() {
+    local window=$1 seconds=${2:-120} i
+    for i in $(seq $((seconds * 10))); do
+        if [ "$(import -window "$window" -crop 600x40+0+40 +repage -depth 8 gray:- 2>/dev/null |
+            tr -d '\0' | head -c 1 | wc -c)" -gt 0 ]; then
+            return 0
+        fi
+        relyProgramAlive || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 # relyKeys KEY...: key strokes through XTEST to the focused window.
 relyKeys() {
     xdotool key --delay 30 "$@" 2>/dev/null
