@@ -1,11 +1,9 @@
 // The list view's memory of its last drawing. The list's pixels are a function of the
 // geometry, the text size, top, the cursor row and the start, end and text of each row drawn:
 // the area is cleared first and every text is clipped to it, so nothing from before shows
-// through. With all of those equal and the area's rows unwritten since, the pixels there are
-// already the ones a redraw would give.
+// through. With the layout equal, a row whose own inputs are equal and whose lines nobody
+// has written since already holds the pixels a redraw would give.
 #include "ListViewMemory.h"
-
-#include <cstring>
 
 namespace {
 
@@ -23,20 +21,20 @@ const SubtitleEntry* shownEntry(const SubtitleTable& table, int64_t i) {
 
 }  // namespace
 
-bool listDrawingUnchanged(const ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
-                          const SubtitleTable& table, int64_t rowCount, int32_t areaFirstRow, int32_t areaLastRow) {
-    if (!memory.valid || !sameGeometry(memory.geometry, geometry) || memory.textSize != picture.textSize ||
-        memory.top != table.top || memory.row != table.row || static_cast<int64_t>(memory.rows.size()) != rowCount) {
-        return false;
-    }
-    for (int64_t i = 0; i < rowCount; ++i) {
-        const SubtitleEntry* entry = shownEntry(table, i);
-        const ListRowKey& key = memory.rows[static_cast<size_t>(i)];
-        if ((entry != nullptr) != (key.shown != 0)) return false;
-        if (entry == nullptr) continue;
-        if (!(key.start == entry->start) || !(key.end == entry->end) || !(key.text == entry->text)) return false;
-    }
-    return rowsUntouchedSince(picture, areaFirstRow, areaLastRow, memory.drawnSerial);
+bool listLayoutUnchanged(const ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
+                         const SubtitleTable& table, int64_t rowCount) {
+    return memory.valid && sameGeometry(memory.geometry, geometry) && memory.textSize == picture.textSize &&
+           memory.top == table.top && static_cast<int64_t>(memory.rows.size()) == rowCount;
+}
+
+bool listRowUnchanged(const ListViewMemory& memory, const SubtitleTable& table, int64_t i) {
+    if (i < 0 || i >= static_cast<int64_t>(memory.rows.size())) return false;
+    const SubtitleEntry* entry = shownEntry(table, i);
+    const ListRowKey& key = memory.rows[static_cast<size_t>(i)];
+    if ((entry != nullptr) != (key.shown != 0)) return false;
+    if (entry == nullptr) return true;  // nothing drawn then or now
+    return (i == memory.row) == (i == table.row) && key.start == entry->start && key.end == entry->end &&
+           key.text == entry->text;
 }
 
 void rememberListDrawing(ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,

@@ -1,5 +1,5 @@
-// What the list view drew last and when, so that a redraw which would put the very same
-// pixels into an area nobody has drawn over since can be left out. It only compares and
+// What the list view drew last and when, so that a redraw can leave out the rows that would
+// get the very same pixels where nobody has drawn over them since. It only compares and
 // remembers; drawing stays the list view's business.
 #pragma once
 
@@ -30,10 +30,13 @@ struct ListViewMemory {
     uint64_t drawnSerial = 0;       // picture writeSerial right after the drawing
 };
 
-/* true when the list drawn now would come out exactly as last time, over a list area (first
-   to last row, picture rows) that no drawing call has written since */
-bool listDrawingUnchanged(const ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
-                          const SubtitleTable& table, int64_t rowCount, int32_t areaFirstRow, int32_t areaLastRow);
+/* true when the list laid out now would place its rows as last time: same geometry, text
+   size, top and number of rows; then each row's pixels depend only on that row */
+bool listLayoutUnchanged(const ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
+                         const SubtitleTable& table, int64_t rowCount);
+/* true when row i (0 .. rowCount - 1 of an unchanged layout) shows what it showed last time:
+   the same entry times and text, and the cursor on it or not, as then */
+bool listRowUnchanged(const ListViewMemory& memory, const SubtitleTable& table, int64_t i);
 /* records the list just drawn: rowCount rows from table.top, the picture's serial now */
 void rememberListDrawing(ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
                          const SubtitleTable& table, int64_t rowCount);

@@ -1,7 +1,7 @@
-// The list view leaves out a redraw only when it would give the very same pixels: after each
+// The list view leaves out drawing only where it would give the very same pixels: after each
 // change below, the picture and drawing state must equal those of a screen that remembers
-// nothing and so draws everything, and the list rows are handed to the window only when the
-// list really was drawn again.
+// nothing and so draws everything, and the list lines are handed to the window only where
+// they really were drawn again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@ enum class Change {
     cursorRow,
     top,
     textOverList,      // another drawing call writes into the list area
+    lineAboveRows,     // a line written above the first row's glyphs
     directFill,        // pixels written directly, then announced
     statusOnly,        // only the status band is drawn over
     shorterTable,      // the table's end comes into view: fewer rows
@@ -33,11 +34,13 @@ enum class Change {
 
 enum class Draw { list, playingPass };
 
+enum class Drawn { none, some, all };  // list lines marked for the window afterwards
+
 struct Step {
     const char* name;
     Change change;
     Draw draw;
-    bool listDrawn;  // the list rows come out marked for the window
+    Drawn drawn;
 };
 
 void apply(ScreenRig& rig, Change change) {
@@ -50,12 +53,18 @@ void apply(ScreenRig& rig, Change change) {
         case Change::hiddenText:
             assignText(t.entries[static_cast<size_t>(t.top + rig.geometry.visibleRows) + 1].text, "skryt\xFD");
             break;
-        case Change::cursorRow: t.row = 4; break;
+        case Change::cursorRow: t.row = t.row == 4 ? 1 : 4; break;
         case Change::top: t.top = 7; break;
         case Change::textOverList:
             setViewport(rig.picture, 0, 0, rig.geometry.windowWidth - 1, rig.geometry.windowHeight - 1, 0);
             setColour(rig.picture, 255, 0, 0);
             textOut(rig.picture, 300, 40, "Zp\xF8\xE1va");
+            break;
+        case Change::lineAboveRows:
+            setViewport(rig.picture, 0, 0, rig.geometry.windowWidth - 1, rig.geometry.windowHeight - 1, 0);
+            setColour(rig.picture, 168, 168, 168);
+            moveTo(rig.picture, 0, 0);
+            lineTo(rig.picture, 600, 1);
             break;
         case Change::directFill: fillPicture(rig.picture, 5); break;
         case Change::statusOnly:
@@ -84,33 +93,11 @@ void draw(Screen& screen, Draw what) {
     drawCaptionLine(screen, true);
 }
 
-}  // namespace
-
-TEST(ListViewMemory, LeftOutRedrawsGiveTheSamePictureAsFullOnes) {
-    const std::vector<Step> steps = {
-        {"first drawing", Change::none, Draw::list, true},
-        {"nothing changed", Change::none, Draw::list, false},
-        {"playing pass", Change::none, Draw::playingPass, false},
-        {"shown text", Change::visibleText, Draw::list, true},
-        {"shown start", Change::visibleStart, Draw::list, true},
-        {"shown end", Change::visibleEnd, Draw::list, true},
-        {"text below the rows", Change::hiddenText, Draw::list, false},
-        {"cursor row", Change::cursorRow, Draw::playingPass, true},
-        {"top", Change::top, Draw::list, true},
-        {"text drawn over the list", Change::textOverList, Draw::list, true},
-        {"pixels filled directly", Change::directFill, Draw::playingPass, true},
-        {"status band drawn", Change::statusOnly, Draw::list, false},
-        {"colour on entry", Change::colourBefore, Draw::list, false},
-        {"table end in view", Change::shorterTable, Draw::list, true},
-        {"same short table", Change::none, Draw::playingPass, false},
-        {"text size", Change::textSize, Draw::list, true},
-        {"picture reset", Change::pictureReset, Draw::list, true},
-        {"fewer visible rows", Change::visibleRows, Draw::list, true},
-        {"nothing changed at last", Change::none, Draw::playingPass, false},
-    };
-    ScreenRig rig(derivedGeometry(1000, 400, 64, false));
+// Applies the steps in order to one rig and compares after each.
+void runSteps(const ScreenGeometry& geometry, const std::vector<Step>& steps) {
+    ScreenRig rig(geometry);
     for (int32_t i = 0; i < 60; ++i) {
-        putEntry(rig.table, i, {0, 0, i, 0}, {0, 0, i, 50}, "\xC8" "asov\xE1n\xED titulk\xF9 " + std::to_string(i));
+        putEntry(rig.table, i, {0, 0, i, 0}, {0, 0, i, 50}, "\xC8" "asov\xE1n\xED titulk\xF9 gpq " + std::to_string(i));
     }
     rig.table.row = 2;
     rig.peakTrack.count = 5000;
@@ -140,8 +127,56 @@ TEST(ListViewMemory, LeftOutRedrawsGiveTheSamePictureAsFullOnes) {
         EXPECT_EQ(rig.picture.clip, expected.clip);
         EXPECT_EQ(rig.picture.penX, expected.penX);
         EXPECT_EQ(rig.picture.penY, expected.penY);
-        // Row 1 lies inside the list area whatever the rows show, and no other band reaches it.
-        EXPECT_EQ(rig.picture.dirtyRows[1] != 0, step.listDrawn);
+        // No other band reaches the list area's lines.
+        const BandRect area = listArea(rig.geometry);
+        int32_t marked = 0;
+        for (int32_t y = area.y1; y <= area.y2; ++y) marked += rig.picture.dirtyRows[static_cast<size_t>(y)] != 0 ? 1 : 0;
+        const int32_t lines = area.y2 - area.y1 + 1;
+        const Drawn drawn = marked == 0 ? Drawn::none : marked == lines ? Drawn::all : Drawn::some;
+        EXPECT_EQ(static_cast<int>(drawn), static_cast<int>(step.drawn)) << marked << " of " << lines << " lines";
         freePicture(expected);
     }
+}
+
+}  // namespace
+
+TEST(ListViewMemory, LeftOutRedrawsGiveTheSamePictureAsFullOnes) {
+    const std::vector<Step> steps = {
+        {"first drawing", Change::none, Draw::list, Drawn::all},
+        {"nothing changed", Change::none, Draw::list, Drawn::none},
+        {"playing pass", Change::none, Draw::playingPass, Drawn::none},
+        {"shown text", Change::visibleText, Draw::list, Drawn::some},
+        {"shown start", Change::visibleStart, Draw::list, Drawn::some},
+        {"shown end", Change::visibleEnd, Draw::list, Drawn::some},
+        {"text below the rows", Change::hiddenText, Draw::list, Drawn::none},
+        {"cursor row", Change::cursorRow, Draw::playingPass, Drawn::some},
+        {"top", Change::top, Draw::list, Drawn::all},
+        {"text drawn over the list", Change::textOverList, Draw::list, Drawn::some},
+        {"line above the rows", Change::lineAboveRows, Draw::list, Drawn::some},
+        {"pixels filled directly", Change::directFill, Draw::playingPass, Drawn::all},
+        {"status band drawn", Change::statusOnly, Draw::list, Drawn::none},
+        {"colour on entry", Change::colourBefore, Draw::list, Drawn::none},
+        {"table end in view", Change::shorterTable, Draw::list, Drawn::all},
+        {"same short table", Change::none, Draw::playingPass, Drawn::none},
+        {"cursor in the short table", Change::cursorRow, Draw::list, Drawn::some},
+        {"text size", Change::textSize, Draw::list, Drawn::all},
+        {"cells taller than rows, unchanged", Change::none, Draw::list, Drawn::all},
+        {"picture reset", Change::pictureReset, Draw::list, Drawn::all},
+        {"fewer visible rows", Change::visibleRows, Draw::list, Drawn::all},
+        {"nothing changed at last", Change::none, Draw::playingPass, Drawn::none},
+    };
+    runSteps(derivedGeometry(1000, 400, 64, false), steps);
+}
+
+TEST(ListViewMemory, LargeRowsToo) {
+    const std::vector<Step> steps = {
+        {"first drawing", Change::none, Draw::list, Drawn::all},
+        {"playing pass", Change::none, Draw::playingPass, Drawn::none},
+        {"cursor row", Change::cursorRow, Draw::playingPass, Drawn::some},
+        {"shown text", Change::visibleText, Draw::list, Drawn::some},
+        {"text drawn over the list", Change::textOverList, Draw::list, Drawn::some},
+        {"line above the rows", Change::lineAboveRows, Draw::list, Drawn::some},
+        {"nothing changed at last", Change::none, Draw::playingPass, Drawn::none},
+    };
+    runSteps(derivedGeometry(1280, 720, 64, true), steps);
 }
