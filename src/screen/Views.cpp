@@ -83,7 +83,9 @@ void drawChangedRows(Screen& screen, int64_t n, int32_t k, const BandRect& area)
     }
     const int64_t first = std::max<int64_t>(area.y1, 0);
     const int64_t last = std::min<int64_t>(area.y2, static_cast<int64_t>(picture.height) - 1);
-    for (int64_t y = first; y <= last; ++y) {
+    // Usually nobody has drawn into the area since: one look at all its lines settles that.
+    const bool written = !rowsUntouchedSince(picture, static_cast<int32_t>(first), static_cast<int32_t>(last), memory.drawnSerial);
+    for (int64_t y = first; written && y <= last; ++y) {
         if (rowsUntouchedSince(picture, static_cast<int32_t>(y), static_cast<int32_t>(y), memory.drawnSerial)) continue;
         const int64_t i = y >= 2 ? (y - 2) / rowHeight : -1;
         if (i >= 0 && i < n && y - (rowHeight * i + 2) < cell && rowInTable(table, i)) {
