@@ -366,7 +366,9 @@ bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
 }
 
 int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate) {
-    if (threads <= 0) threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    // Past eight segments the exact MP3 seeks, each reading frame headers from the file's
+    // start, cost more than the extra threads gain (0.68 s at 8 against 0.91 s at 15 for an hour).
+    if (threads <= 0) threads = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (threads < 2 || !isCompressedAudio(input)) return 1;
     if (stated < parallelMinimumSeconds * rate || stated > reserveLimit) return 1;
     if (!(input.format->pb != nullptr && (input.format->pb->seekable & AVIO_SEEKABLE_NORMAL)))
