@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Runs a command against a private Xvfb server and stops the server afterwards. The server
-# picks its own display number (-displayfd), so parallel test runs never race for one.
-# Usage: with-xvfb.sh command [args...]
+# Runs a command against a private Xvfb server and stops the server afterwards; the one way
+# every test, bench and script here gets an X server. The server picks its own display
+# number (-displayfd), so parallel runs never race for one. -noreset: without it the server
+# resets whenever its last client (an xdotool poll) leaves, and drops a program's connection
+# that arrives during the reset. The screen is larger than any window the editor opens.
+# The command sees BREVANDEL_OWN_X=1 (see lib.sh's useOwnXServer).
+# Usage: with-xvfb.sh command [args...]; exits with the command's code (1 when no server).
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/xvfb.XXXXXX")
 Xvfb -displayfd 3 -screen 0 5120x4096x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
@@ -19,7 +23,7 @@ if [ -z "$display" ]; then
   rm -rf "$dir"
   exit 1
 fi
-DISPLAY=":$display" "$@"
+DISPLAY=":$display" BREVANDEL_OWN_X=1 "$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
