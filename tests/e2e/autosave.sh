@@ -14,7 +14,6 @@ eventually 10 test -f talk.txt.srt || fail "F7 with autosave on did not save"
 keys F7
 sleep 0.3
 rm talk.txt.srt
-keys Escape
-waitExit 0
+quitWithEscape
 [ ! -e talk.txt.srt ] || fail "shutdown saved"
 echo "autosave saves when playback starts"

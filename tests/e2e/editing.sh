@@ -21,6 +21,5 @@ actual=$(cat talk.srt.srt; printf END)
 keys minus
 saveAndWait talk.srt.srt
 [ "$(srtTimes talk.srt.srt | sed -n 1p)" = "1 1100 2100" ] || fail "minus did not shift"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "editing keys saved as expected"

@@ -14,9 +14,9 @@ keys Return
 sleep 0.8
 keys Return F8
 saveAndWait talk.txt.srt
-read -r _ s1 e1 < <(srtTimes talk.txt.srt | sed -n 1p)
-read -r _ s2 e2 < <(srtTimes talk.txt.srt | sed -n 2p)
-read -r _ s3 e3 < <(srtTimes talk.txt.srt | sed -n 3p)
+read -r s1 e1 < <(srtEntry talk.txt.srt 1)
+read -r s2 e2 < <(srtEntry talk.txt.srt 2)
+read -r s3 e3 < <(srtEntry talk.txt.srt 3)
 [ "$s1" -gt 0 ] && [ "$e1" -gt "$s1" ] && [ "$s2" -gt "$e1" ] && [ "$e2" -gt "$s2" ] ||
   fail "marks out of order: $s1 $e1 $s2 $e2"
 [ "$s3" -eq 0 ] && [ "$e3" -eq 0 ] || fail "third entry marked: $s3 $e3"
@@ -25,6 +25,5 @@ typeText "z"
 saveAndWait talk.txt.srt
 [ "$(srtText talk.txt.srt 3)" = "Third line.z" ] || fail "cursor not on the third entry: $(srtText talk.txt.srt 3)"
 [ "$(srtText talk.txt.srt 1)" = "First line." ] || fail "first text changed"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "Enter marks: $s1-$e1, $s2-$e2 ms"

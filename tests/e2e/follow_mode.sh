@@ -18,6 +18,5 @@ keys F9
 eventually 12 shotHas playing.png 0 368 1000 15 "#FC0000" || fail "F9 showed no caption"
 keys F8
 eventually 5 shotLacks paused.png 0 368 1000 15 "#FC0000" || fail "F8 left the caption"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "follow mode follows, F9 shows the caption"

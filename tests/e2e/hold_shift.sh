@@ -17,13 +17,12 @@ xdotool keyup Shift_L
 sleep 0.3
 keys F8
 saveAndWait talk.txt.srt
-read -r _ s1 e1 < <(srtTimes talk.txt.srt | sed -n 1p)
-read -r _ s2 e2 < <(srtTimes talk.txt.srt | sed -n 2p)
+read -r s1 e1 < <(srtEntry talk.txt.srt 1)
+read -r s2 e2 < <(srtEntry talk.txt.srt 2)
 [ "$s1" -gt 0 ] && [ "$((e1 - s1))" -ge 500 ] || fail "hold-Shift marks wrong: $s1 $e1"
 [ "$s2" -eq 0 ] && [ "$e2" -eq 0 ] || fail "second entry marked: $s2 $e2"
 typeText "q"
 saveAndWait talk.txt.srt
 [ "$(srtText talk.txt.srt 2)" = "Second line.q" ] || fail "cursor did not move on"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "hold-Shift marked $s1-$e1 ms"

@@ -68,6 +68,12 @@ waitExit() {
 }
 
 
+# quitWithEscape: Esc, then the editor must end with 0 and have printed nothing
+quitWithEscape() {
+  keys Escape
+  waitExit 0
+}
+
 # colours FILE X Y W H: the distinct colours (#RRGGBB) in a rectangle of an image
 colours() {
   convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 -unique-colors txt:- |
@@ -106,6 +112,9 @@ srtTimes() {
     function ms(t,  a, b) { split(t, a, ":"); split(a[3], b, ","); return ((a[1] * 60 + a[2]) * 60 + b[1]) * 1000 + b[2] }
     /-->/ { n++; print n, ms($1), ms($2) }'
 }
+
+# srtEntry FILE N: "start_ms end_ms" of entry N
+srtEntry() { srtTimes "$1" | awk -v n="$2" '$1 == n { print $2, $3 }'; }
 
 # srtText FILE N: the text line of entry N
 srtText() { tr -d '\r' <"$1" | awk -v n="$2" '/-->/ { k++; if (k == n) { getline; print; exit } }'; }

@@ -11,9 +11,8 @@ keys Tab
 # Down and Up go back to the first entry's start phase; Enter marks the paused position.
 keys Down Up Return
 saveAndWait talk.srt.srt
-read -r _ s1 _ < <(srtTimes talk.srt.srt | sed -n 1p)
+read -r s1 _ < <(srtEntry talk.srt.srt 1)
 # Without the loop playback would be past 6 s; with it, it stays below 1.5 + 2 s plus a pass.
 [ "$s1" -le 4000 ] || fail "loop mode let playback run on to $s1 ms"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "loop mode held playback at $s1 ms"

@@ -16,8 +16,7 @@ keys F8
 sleep 2
 keys Return F8
 saveAndWait talk.txt.srt
-read -r _ s1 _ < <(srtTimes talk.txt.srt | sed -n 1p)
+read -r s1 _ < <(srtEntry talk.txt.srt 1)
 [ "$s1" -ge 3000 ] || fail "at 200 % the mark landed at $s1 ms"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "status line and speed as expected (mark at $s1 ms)"

@@ -16,6 +16,5 @@ hasColour start.png 0 321 1000 47 "#A8A8A8"   # waveform frame
 hasColour start.png 0 321 1000 47 "#54FC54"   # peaks of the tone
 hasColour start.png 250 322 1 44 "#FCFCFC"    # quarter line
 [ "$(colours start.png 0 368 1000 16)" = "#000000" ] || fail "caption line not blank"
-keys Escape
-waitExit 0
+quitWithEscape
 echo "start-up screen as expected"
