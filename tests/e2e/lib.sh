@@ -1,13 +1,16 @@
+# shellcheck shell=bash
 # Shared pieces of the end-to-end tests, sourced by each test script. The caller passes the
 # editor, the close helper and the status renderer as $1..$3; the editor may be a command of
 # several words ("wine /path/brevandel.exe"). Each test runs under its own X server, in a
 # fresh working folder (removed afterwards), with the dummy audio driver, and drives the
 # editor through the X server with xdotool (XTEST key events to the focused window).
 set -euo pipefail
+# shellcheck source=../support/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 useOwnXServer "$@"
 
 read -r -a editor <<<"$1"
+# shellcheck disable=SC2034  # used by close_request.sh
 closeWindow=$2
 renderStatus=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/brevandel-e2e-XXXXXX")

@@ -5,6 +5,7 @@
 # runs the sourcing script again under its own X server (tests/support/with-xvfb.sh).
 
 set -uo pipefail
+# shellcheck source=../support/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 useOwnXServer "$@"
 
