@@ -1,7 +1,7 @@
 // One pass of the main loop while the audio plays in follow mode, as the loop runs it: the
 // status line and the waveform (each drawing all three views under the redraw rule), the
 // caption line, then update 2 into a real window. Needs an X server for the window figures:
-//   bash tests/platform/with-xvfb.sh build/<dir>/bench/perf_bench
+//   bash tests/support/with-xvfb.sh build/<dir>/bench/perf_bench
 // Without one the windowed benchmarks report an error and only the drawing figures run.
 // The list is full (60-character texts) and does not change; the position advances 20 ms a
 // pass, so the waveform and the status band change every time. The ListChanges variant moves

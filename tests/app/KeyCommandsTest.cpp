@@ -295,7 +295,7 @@ TEST_F(KeyCommandsTest, AutosaveWritesWhenAKeyStartsPlayback) {
     ASSERT_EQ(p().keySettings.autosave, 1);
     extended(kKeyF7);  // starts playback: saves
     ASSERT_TRUE(isPlaying(p().audio));
-    EXPECT_EQ(readWholeFile(savedName()),
+    EXPECT_EQ(readFile(savedName()),
               "1\r\n00:00:00,000 --> 00:00:00,500\r\nentry 0\r\n\r\n"
               "2\r\n00:00:01,000 --> 00:00:01,500\r\nentry 1\r\n");
     std::filesystem::remove(savedName());

@@ -18,7 +18,7 @@ TEST_F(SaveSubtitlesTest, RepairsEndsBeforeStartsAndShowsThem) {
     addEntry(cue(1, 2, 3, 4), cue(1, 2, 3, 4), "same");
     paintMarker();
     writeSrt(p().table, p().timebase, p().subtitleArgument, p().screen);
-    EXPECT_EQ(readWholeFile(p().subtitleArgument + ".srt"),
+    EXPECT_EQ(readFile(p().subtitleArgument + ".srt"),
               "1\r\n00:00:05,500 --> 00:00:06,500\r\nlate\r\n\r\n"
               "2\r\n01:02:03,040 --> 01:02:03,040\r\nsame\r\n");
     EXPECT_EQ(p().table.entries[0].end, cue(0, 0, 6, 50));
@@ -29,7 +29,7 @@ TEST_F(SaveSubtitlesTest, AnEmptyTableWritesNoFile) {
     std::string name = p().subtitleArgument + ".srt";
     std::ofstream(name) << "older";
     writeSrt(p().table, p().timebase, p().subtitleArgument, p().screen);
-    EXPECT_EQ(readWholeFile(name), "older");
+    EXPECT_EQ(readFile(name), "older");
 }
 
 TEST_F(SaveSubtitlesTest, AFolderThatRefusesTheFileChangesNothing) {

@@ -2,8 +2,6 @@
 // how loading fills the table. The whole sequence with its exit codes is covered end to end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "AppFixture.h"
@@ -23,16 +21,15 @@ TEST(StartUpTest, SrtExtensionIsTheLastFourBytesUpperCased) {
 
 class LoadTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = makeTempDir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, const std::string& content) {
         std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
+        writeFile(path, content);
         return path;
     }
     std::unique_ptr<SubtitleTable> table = std::make_unique<SubtitleTable>();
     ImportOptions options = importOptionsFromArgument(nullptr);
-    std::string dir;
+    TempFolder folder{"app"};
+    std::string dir = folder.path;
 };
 
 TEST_F(LoadTest, ChoosesTheReaderAndResetsTheCursor) {

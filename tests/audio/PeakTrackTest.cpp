@@ -104,7 +104,7 @@ TEST(PeakArithmetic, SamplesAndScalingRoundHalvesToEven) {
 TEST(PeakTrack, ReadsTheSampleAtEachRoundedPositionAlignedDown) {
     // 88200 Hz mono is 176400 bytes per second. Sample n holds n, so each value names the
     // sample the scan read: 2 * n before scaling.
-    TempDir dir;
+    TempFolder dir;
     std::vector<int16_t> samples(88200, 0);
     for (int16_t n = 0; n < 20000; ++n) {
         samples[static_cast<size_t>(n)] = n;
@@ -142,7 +142,7 @@ TEST(PeakTrack, ScalesTheLoudestValueToTheBandHeight) {
         int32_t largest;
     };
     const Row rows[] = {{44, 44}, {88, 88}, {45, 44}};
-    TempDir dir;
+    TempFolder dir;
     const std::string wav = dir.file("tone.wav");
     // 10 s of 44100 Hz with the loudest sample (full negative scale) at 5 s exactly.
     std::vector<int16_t> samples = toneSamples(44100, 3, 441000, 0.0, 0.25);
@@ -169,7 +169,7 @@ TEST(PeakTrack, ScalesTheLoudestValueToTheBandHeight) {
 }
 
 TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
-    TempDir dir;
+    TempFolder dir;
     const std::string silent = dir.file("silent.wav");
     ASSERT_TRUE(writeWav(silent, 8000, 1, std::vector<int16_t>(16000, 0)));
     {

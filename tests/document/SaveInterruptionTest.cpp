@@ -49,7 +49,7 @@ std::vector<std::string> temporariesIn(const std::string& folder) {
 }
 
 TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("killed.srt");
     const SubtitleTable a = bigTable('A');
     const SubtitleTable b = bigTable('B');
@@ -90,7 +90,7 @@ TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
 
 // A scratch folder on a tmpfs of the given size; skipped when mounting is not permitted.
 struct SmallDisk {
-    ScratchFolder folder;
+    TempFolder folder;
     bool mounted = false;
     explicit SmallDisk(const char* options) {
         mounted = mount("tmpfs", folder.path.c_str(), "tmpfs", 0, options) == 0;
@@ -117,7 +117,7 @@ TEST(SaveInterruption, FullDiskKeepsThePreviousFile) {
 }
 
 TEST(SaveInterruption, ReadOnlyFolderKeepsThePreviousFile) {
-    ScratchFolder plain;
+    TempFolder plain;
     SmallDisk disk("size=1m");
     const bool asRoot = geteuid() == 0;
     if (asRoot && !disk.mounted) GTEST_SKIP() << "root writes into any folder and cannot mount a read-only one";

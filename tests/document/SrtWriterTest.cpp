@@ -48,7 +48,7 @@ mode_t modeOf(const std::string& name) {
 }
 
 TEST(SrtWriter, WritesTheExactLayout) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("out.srt");
     ASSERT_TRUE(saveTable(twoEntries(), target));
     EXPECT_EQ(readFile(target),
@@ -115,7 +115,7 @@ TEST(SrtWriter, RoundTripThroughTheReader) {
         e.start = {i / 3600 % 100, i / 60 % 60, i % 60, i % 100};
         e.end = {(i + 7) / 3600 % 100, (i + 7) / 60 % 60, (i + 7) % 60, (i * 7) % 100};
     }
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("round.srt");
     ASSERT_TRUE(saveTable(table, target));
     TextReader reader;
@@ -158,7 +158,7 @@ TEST(SrtWriter, CaptionsThatWouldBreakTheFileStillReadBack) {
 }
 
 TEST(AtomicSave, ReplacesAnExistingOutputAndKeepsItsMode) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("keep.srt");
     writeFile(target, "old content");
     chmod(target.c_str(), 0640);
@@ -168,7 +168,7 @@ TEST(AtomicSave, ReplacesAnExistingOutputAndKeepsItsMode) {
 }
 
 TEST(AtomicSave, NewFileGetsModeLessUmask) {
-    ScratchFolder folder;
+    TempFolder folder;
     const mode_t old = umask(022);
     ASSERT_TRUE(saveTable(twoEntries(), folder.file("a.srt")));
     umask(027);
@@ -179,7 +179,7 @@ TEST(AtomicSave, NewFileGetsModeLessUmask) {
 }
 
 TEST(AtomicSave, ReadOnlyOutputIsNotReplaced) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("locked.srt");
     writeFile(target, "precious");
     chmod(target.c_str(), 0444);
@@ -191,14 +191,14 @@ TEST(AtomicSave, ReadOnlyOutputIsNotReplaced) {
 }
 
 TEST(AtomicSave, TargetThatIsAFolderIsNotReplaced) {
-    ScratchFolder folder;
+    TempFolder folder;
     mkdir(folder.file("dir.srt").c_str(), 0755);
     EXPECT_FALSE(saveTable(twoEntries(), folder.file("dir.srt")));
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"dir.srt"});
 }
 
 TEST(AtomicSave, MissingFolderFailsCleanly) {
-    ScratchFolder folder;
+    TempFolder folder;
     SrtSave save;
     EXPECT_FALSE(beginSave(save, folder.file("no/such/folder/x.srt")));
     EXPECT_EQ(save.fd, -1);
@@ -206,7 +206,7 @@ TEST(AtomicSave, MissingFolderFailsCleanly) {
 }
 
 TEST(AtomicSave, AbandonedSaveLeavesTheOutputAndNoTemporary) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("out.srt");
     writeFile(target, "previous");
     SrtSave save;
@@ -219,7 +219,7 @@ TEST(AtomicSave, AbandonedSaveLeavesTheOutputAndNoTemporary) {
 }
 
 TEST(AtomicSave, FailedWriteKeepsThePreviousOutput) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("out.srt");
     writeFile(target, "previous");
     SrtSave save;
@@ -234,7 +234,7 @@ TEST(AtomicSave, FailedWriteKeepsThePreviousOutput) {
 }
 
 TEST(AtomicSave, NextSaveRemovesStaleTemporariesOfTheSameTarget) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("film.txt.srt");
     writeFile(target + ".tmp-a1B2c3", "left by a killed save");
     writeFile(target + ".tmp-zzzzzz", "another one");
@@ -247,7 +247,7 @@ TEST(AtomicSave, NextSaveRemovesStaleTemporariesOfTheSameTarget) {
 }
 
 TEST(AtomicSave, LongOutputNameStillGetsATemporaryBesideIt) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string name(255, 'L');
     const std::string target = folder.file(name);
     const std::string stale = folder.file(name.substr(0, 244) + ".tmp-qwerty");
@@ -257,7 +257,7 @@ TEST(AtomicSave, LongOutputNameStillGetsATemporaryBesideIt) {
 }
 
 TEST(AtomicSave, SymbolicLinkKeepsPointingAtTheSavedFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string real = folder.file("real.srt");
     writeFile(real, "old");
     ASSERT_EQ(symlink(real.c_str(), folder.file("link.srt").c_str()), 0);
@@ -269,7 +269,7 @@ TEST(AtomicSave, SymbolicLinkKeepsPointingAtTheSavedFile) {
 }
 
 TEST(AtomicSave, RelativeNameIsRelativeToTheWorkingFolder) {
-    ScratchFolder folder;
+    TempFolder folder;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(folder.path.c_str()), 0);

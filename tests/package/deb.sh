@@ -67,5 +67,5 @@ for section in NAME SYNOPSIS DESCRIPTION KEYS FILES 'EXIT STATUS' EXAMPLES; do
 done
 grep -q 'brevandel - keyboard-driven subtitle timing editor' <<<"$page" || fail "man page NAME line"
 
-bash "$root/tests/platform/with-xvfb.sh" bash "$here/installed_editor.sh" "$scratch/root/usr/bin/brevandel"
+bash "$here/installed_editor.sh" "$scratch/root/usr/bin/brevandel"
 echo "package $(basename "$deb") checked"
