@@ -6,15 +6,8 @@
 #include <cstdint>
 
 #include "AudioSource.h"
+#include "KeyCodes.h"
 #include "Program.h"
-
-// Character codes and extended codes the dispatch acts on.
-inline constexpr uint8_t kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyEsc = 27;
-inline constexpr uint8_t kKeyF1 = 59, kKeyF2 = 60, kKeyF5 = 63, kKeyF6 = 64, kKeyF7 = 65,
-                         kKeyF8 = 66, kKeyF9 = 67, kKeyUp = 72, kKeyPgUp = 73, kKeyLeft = 75,
-                         kKeyRight = 77, kKeyEnd = 79, kKeyDown = 80, kKeyPgDn = 81,
-                         kKeyIns = 82, kKeyDel = 83, kKeyCtrlLeft = 115, kKeyCtrlRight = 116,
-                         kKeyCtrlPgDn = 118, kKeyCtrlPgUp = 132;
 
 struct Key {
     uint8_t code = 0;       // the character code, or the extended code when extended

@@ -18,7 +18,7 @@ TEST_F(MainLoopTest, EnterWhilePlayingMarksThePositionReadInThatPass) {
     startPlaying();
     pollPosition(p().audio);
     CueTime before = positionToTime(p().timebase, p().audio.playPosition);
-    pressChar(13);
+    pressChar(kKeyEnter);
     ASSERT_TRUE(pass());
     pollPosition(p().audio);
     CueTime after = positionToTime(p().timebase, p().audio.playPosition);
@@ -72,7 +72,7 @@ TEST_F(MainLoopTest, AnyKeyClearsShiftMarkingSoTheStartIsTakenAgain) {
     pause();
     seek(at(cue(0, 0, 20, 0)));
     startPlaying();
-    pressExtended(61);  // F3: does nothing, but is a key read
+    pressExtended(kKeyF3);  // does nothing, but is a key read
     ASSERT_TRUE(pass());
     EXPECT_EQ(p().modes.shiftMarking, 0);
     ASSERT_TRUE(pass());  // Shift still held: a new start from the new position
@@ -112,7 +112,7 @@ TEST_F(MainLoopTest, LoopModeJumpsBackTwoSecondsBeforeTheStart) {
 
 TEST_F(MainLoopTest, EscEndsThePassBeforeAnythingElse) {
     addEntry(cue(0, 0, 1, 0), cue(0, 0, 2, 0), "x");
-    pressChar(27);
+    pressChar(kKeyEsc);
     pressChar('a');
     p().modes.loopMode = 1;
     seek(at(cue(0, 0, 30, 0)));
@@ -132,12 +132,12 @@ TEST_F(MainLoopTest, CloseRequestEndsTheLoopAfterTheRestOfThePass) {
 }
 
 TEST_F(MainLoopTest, ExtendedKeyIsReadAsOneKey) {
-    pressExtended(59);
+    pressExtended(kKeyF1);
     pressChar('z');
     Key key;
     ASSERT_TRUE(takeKey(p().window, key));
     EXPECT_TRUE(key.extended);
-    EXPECT_EQ(key.code, 59);
+    EXPECT_EQ(key.code, kKeyF1);
     ASSERT_TRUE(takeKey(p().window, key));
     EXPECT_FALSE(key.extended);
     EXPECT_EQ(key.code, 'z');
