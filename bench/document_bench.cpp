@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FileReplace.h"
 #include "SrtReader.h"
 #include "SrtWriter.h"
 #include "TextImporter.h"
@@ -89,7 +90,7 @@ BENCHMARK(BM_FormatSrt16384)->Unit(benchmark::kMillisecond);
 void BM_SaveSrt16384(benchmark::State& state) {
     const SubtitleTable table = fullTable();
     const std::string name = scratchName("save.srt");
-    for (auto _ : state) benchmark::DoNotOptimize(saveTable(table, name));
+    for (auto _ : state) benchmark::DoNotOptimize(replaceFileContents(name, srtBytes(table)));
     unlink(name.c_str());
 }
 BENCHMARK(BM_SaveSrt16384)->Unit(benchmark::kMillisecond);
