@@ -35,7 +35,7 @@ struct PlayingRig {
     PlayingRig(int32_t width, int32_t height) {
         geometry.windowWidth = width;
         geometry.windowHeight = height;
-        geometry.visibleRows = (height - geometry.waveformHeight - 2 * geometry.rowHeight - 3) / geometry.rowHeight;
+        deriveRowLayout(geometry, false);
         std::string text(60, ' ');
         for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i % 7 == 6 ? ' ' : 'a' + i % 26);
         text[0] = '\xC8';  // C caron: a Czech caption

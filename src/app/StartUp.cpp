@@ -23,7 +23,7 @@ void prepareDrawing(Program& program) {
     Picture& picture = program.window.picture;
     const ScreenGeometry& geometry = program.geometry;
     setViewport(picture, 0, 0, geometry.windowWidth - 1, geometry.windowHeight - 1, 0);
-    setTextStyle(picture, 0, 0, geometry.rowHeight > 16 ? 30 : 16);
+    setTextStyle(picture, 0, 0, textSizeFor(geometry));
     updateWindow(program.window, 0);
     setFillStyle(picture, 1, 0);
 }

@@ -128,7 +128,7 @@ void drawSubtitleList(Screen& screen) {
     }
 
     const SubtitleTable& table = screen.table;
-    int32_t k = geometry.rowHeight > 16 ? 2 : 1;
+    int32_t k = hasLargeRows(geometry) ? 2 : 1;
     int64_t n = std::max<int64_t>(0, std::min<int64_t>(geometry.visibleRows, static_cast<int64_t>(table.count) - table.top));
     const BandRect area = listArea(geometry);
 
@@ -174,7 +174,7 @@ void drawStatusLine(Screen& screen) {
     setViewportTo(picture, statusBand(geometry), 1);
     clearViewport(picture);
 
-    bool large = geometry.rowHeight > 16;
+    bool large = hasLargeRows(geometry);
     ShortText text;
     text.length = 0;
     appendText(text, large ? "Hlas.: " : "Hlasitost WAV: ");

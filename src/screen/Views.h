@@ -9,7 +9,7 @@
    white; clears the area of all visibleRows rows (see listArea), not only the rows drawn */
 void drawSubtitleList(Screen& screen);
 /* the status band in light grey: both volumes in percent, the position, autosave and speed;
-   short texts and wider columns when rowHeight > 16 */
+   short texts and wider columns for large rows */
 void drawStatusLine(Screen& screen);
 /* the waveform band from the playback position: frame, middle and quarter lines, one stroke
    per track value; nothing at all (not even the redraw rule) when peakRate <= 0 */

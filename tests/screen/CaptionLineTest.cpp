@@ -18,7 +18,7 @@ void threeEntries(ScreenRig& rig) {
 }
 
 bool showsRed(const ScreenRig& rig, const std::string& text) {
-    return bandDifference(rig.picture, captionBand(rig.geometry), rig.geometry.rowHeight > 16 ? 30 : 16,
+    return bandDifference(rig.picture, captionBand(rig.geometry), textSizeFor(rig.geometry),
                           {{2, 2, 255, 0, 0, text}}) == 0;
 }
 
