@@ -3,7 +3,6 @@
 // does nothing and redraws nothing.
 #include "KeyCommands.h"
 
-#include "AudioEngine.h"
 #include "Playback.h"
 #include "SaveSubtitles.h"
 #include "Views.h"
@@ -13,7 +12,6 @@ namespace {
 constexpr int32_t kNudge = 10;        // centiseconds per time nudge and per whole-table shift
 constexpr int32_t kSeekLongFactor = 10;  // "*" and "/" with Shift held seek ten seconds
 constexpr int32_t kSpeedStep = 10, kSpeedMin = 10, kSpeedMax = 1000;  // percent
-constexpr long double kVolumeStep = 0.1L;
 
 bool shiftHeld(Program& program) { return shiftState(program.window) != 0; }
 
@@ -24,7 +22,7 @@ void saveIfAutosave(Program& program) {
 }
 
 void startPlayback(Program& program) {
-    BASS_ChannelPlay(program.audio.playbackStream, 0);
+    playStream(program.audio);
     saveIfAutosave(program);
 }
 
@@ -36,7 +34,7 @@ void clearCaption(Program& program) {
 void toggleLoop(Program& program) {
     PlaybackModes& modes = program.modes;
     if (modes.loopMode != 0) {
-        BASS_ChannelPause(program.audio.playbackStream);
+        pauseStream(program.audio);
         modes.loopMode = 0;
         if (modes.followMode != 0) {
             modes.followMode = 0;
@@ -90,8 +88,7 @@ void seekBackward(Program& program) {
     int64_t target = int64_t{audio.playPosition} - seekStep(program);
     audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
     moveStreamToPlayPosition(audio);
-    BassDword state = BASS_ChannelIsActive(audio.playbackStream);
-    if (state == BASS_ACTIVE_STOPPED || state == BASS_ACTIVE_PAUSED) {
+    if (isPausedOrStopped(audio)) {
         convertPosition(audio, program.timebase);
         drawWaveform(program.screen);
         drawStatusLine(program.screen);
@@ -144,7 +141,7 @@ void playFollowing(Program& program) {  // F7
     modes.loopMode = 0;
     modes.enterPhase = EnterPhase::start;
     if (isPlaying(program.audio)) {
-        BASS_ChannelPause(program.audio.playbackStream);
+        pauseStream(program.audio);
     } else {
         startPlayback(program);
     }
@@ -158,7 +155,7 @@ void playForMarking(Program& program) {  // F8, End
     }
     modes.enterPhase = EnterPhase::start;
     if (isPlaying(program.audio)) {
-        BASS_ChannelPause(program.audio.playbackStream);
+        pauseStream(program.audio);
         modes.loopMode = 0;
     } else {
         startPlayback(program);  // loop mode stays as it is
@@ -173,7 +170,7 @@ void replayCurrent(Program& program) {  // F9
                      program.timebase.bytesPerSecond;
     audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
     moveStreamToPlayPosition(audio);
-    BASS_ChannelPlay(audio.playbackStream, 0);
+    playStream(audio);
     modes.enterPhase = EnterPhase::start;
     modes.loopMode = 0;
     saveIfAutosave(program);
@@ -271,45 +268,4 @@ void handleKey(Program& program, Key key) {
     } else {
         handleCharacter(program, key.code);
     }
-}
-
-int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency) {
-    // The product is a 32-bit product: formed in 64 bits and truncated on purpose.
-    int64_t product = int64_t{speedPercent} * streamFrequency;
-    return lowPositionBits(product) / 100;
-}
-
-void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent) {
-    int32_t frequency = playbackFrequency(speedPercent, audio.streamFrequency);
-    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_FREQ, static_cast<float>(frequency));
-}
-
-void stepChannelVolume(AudioState& audio, bool up) {
-    BASS_ChannelGetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, &audio.channelVolume);
-    if (up) {
-        if (audio.channelVolume < 1.0f) {
-            audio.channelVolume = static_cast<float>(audio.channelVolume + kVolumeStep);
-        }
-    } else {
-        if (audio.channelVolume > 0.0f) {
-            audio.channelVolume = static_cast<float>(audio.channelVolume - kVolumeStep);
-        }
-    }
-    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, audio.channelVolume);
-}
-
-void stepGlobalVolume(AudioState& audio, bool up) {
-    audio.globalVolume = BASS_GetVolume();
-    if (up) {
-        if (audio.globalVolume < 1.0f) {
-            audio.globalVolume = static_cast<float>(audio.globalVolume + kVolumeStep);
-            if (audio.globalVolume > 1.0f) audio.globalVolume = 1.0f;
-        }
-    } else {
-        if (audio.globalVolume > 0.0f) {
-            audio.globalVolume = static_cast<float>(audio.globalVolume - kVolumeStep);
-            if (audio.globalVolume < 0.0f) audio.globalVolume = 0.0f;
-        }
-    }
-    BASS_SetVolume(audio.globalVolume);
 }

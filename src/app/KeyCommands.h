@@ -16,14 +16,3 @@ struct Key {
 
 /* carries out the command of one key; Shift is read from the window's Shift state */
 void handleKey(Program& program, Key key);
-
-/* the playback rate for speedPercent: speedPercent * streamFrequency / 100 in 32-bit
-   signed arithmetic, truncated towards zero */
-int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency);  // Hz
-/* sets the playback stream's rate for speedPercent (the engine's answer is not checked) */
-void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent);
-/* reads the stream volume from the engine, steps it by 0.1 (up only below 1, down only above
-   0, no clamping afterwards) and sets it again */
-void stepChannelVolume(AudioState& audio, bool up);
-/* reads the master volume from the engine, steps it by 0.1 within 0..1 and sets it again */
-void stepGlobalVolume(AudioState& audio, bool up);

@@ -3,7 +3,6 @@
 // stream, so a replay never overshoots by more than one pass.
 #include "MainLoop.h"
 
-#include "AudioEngine.h"
 #include "Playback.h"
 #include "Views.h"
 

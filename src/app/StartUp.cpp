@@ -3,7 +3,7 @@
 // hands the exit code back to main.
 #include "StartUp.h"
 
-#include "AudioEngine.h"
+#include "Playback.h"
 #include "SrtReader.h"
 #include "Settings.h"
 #include "TextReader.h"
@@ -120,10 +120,8 @@ int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
 int32_t shutDown(Program& program) {
     // Keys typed after Esc are read and dropped, never acted on.
     while (keyPressed(program.window)) readKey(program.window);
-    BASS_StreamFree(program.audio.playbackStream);
+    closeAudio(program.audio);
     if (program.geometry.peakRate > 0) freePeakTrack(program.peakTrack);
-    BASS_Stop();
-    BASS_Free();
     closeWindow(program.window);
     delayMilliseconds(kShutdownDelay);
     return kExitNormal;

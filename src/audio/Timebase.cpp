@@ -3,6 +3,8 @@
 // purpose, so a wrap is the defined two's-complement wrap rather than undefined overflow.
 #include "Timebase.h"
 
+#include "AudioEngine.h"
+
 namespace {
 
 int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
@@ -26,8 +28,8 @@ int32_t remainder(int32_t dividend, int32_t divisor) {
 }  // namespace
 
 Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags) {
-    int64_t bytesPerSample = (flags & 0x1u) != 0 ? 1 : 2;  // BASS_SAMPLE_8BITS
-    if ((flags & 0x100u) != 0) {                           // BASS_SAMPLE_FLOAT
+    int64_t bytesPerSample = (flags & BASS_SAMPLE_8BITS) != 0 ? 1 : 2;
+    if ((flags & BASS_SAMPLE_FLOAT) != 0) {
         bytesPerSample += 2;
     }
     Timebase timebase;

@@ -14,7 +14,7 @@ struct Timebase {
     int32_t bytesPerHour = 0;    // bytesPerMinute * 60, 32-bit product
 };
 
-/* the timebase of a stream format (flags: BASS_SAMPLE_8BITS 0x1, BASS_SAMPLE_FLOAT 0x100) */
+/* the timebase of a stream format (flags: the engine's BASS_SAMPLE_8BITS and BASS_SAMPLE_FLOAT) */
 Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
 /* the CueTime of byte position p, truncating signed divisions (0:00:00.00 without a
    timebase, where a divisor is 0) */
