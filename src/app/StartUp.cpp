@@ -14,6 +14,10 @@ namespace {
 constexpr int32_t kWindowDepth = 3;       // 8 bits per pixel
 constexpr int32_t kWindowSizeMode = 13;   // the size set just before
 constexpr int32_t kShutdownDelay = 100;   // milliseconds
+constexpr int32_t kProgressX = 10, kProgressY = 10;
+constexpr const char* kProgressText =
+    "Inicializace PEAK zvukov\xE9ho n\xE1hledu.. Pros\xEDm, \xE8"
+    "ekejte";
 
 std::string_view argumentText(std::string_view argument) {
     return argument.substr(0, kArgumentCapacity);  // every argument is a 255-byte text
@@ -62,6 +66,16 @@ bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const Impor
     return true;
 }
 
+void buildPreview(Program& program) {
+    ScreenGeometry& geometry = program.geometry;
+    PeakTrack& track = program.peakTrack;
+    if (!openPeakTrack(track, program.audio, program.timebase, geometry.peakRate)) return;
+    // Reading a long file takes a while: the text is shown at once, before the reading.
+    textOut(program.window.picture, kProgressX, kProgressY, kProgressText);
+    updateWindow(program.window, 2);
+    readPeakTrack(track, program.timebase, geometry.peakRate, geometry.waveformHeight);
+}
+
 int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
     ScreenGeometry& geometry = program.geometry;
     loadSettings(geometry);
@@ -99,10 +113,7 @@ int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
         releaseAudioFileName(audio);  // the engine was already stopped and freed by openAudio
         return endWithWindowClosed(program, kExitNoWindowOrAudio);
     }
-    if (geometry.peakRate > 0) {
-        buildPeakTrack(program.peakTrack, program.window, audio, program.timebase,
-                       geometry.peakRate, geometry.waveformHeight);
-    }
+    buildPreview(program);
     releaseAudioFileName(audio);
     audio.playPosition = 0;
 

@@ -21,11 +21,6 @@ bool isPausedOrStopped(const AudioState& audio) {
     return state == BASS_ACTIVE_STOPPED || state == BASS_ACTIVE_PAUSED;
 }
 
-int32_t lowPositionBits(int64_t position) {
-    // Through uint32_t so that the narrowing is the defined modulo conversion.
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(position)));
-}
-
 void pollPosition(AudioState& audio) {
     BassQword position = BASS_ChannelGetPosition(audio.playbackStream, BASS_POS_BYTE);
     audio.playPosition = lowPositionBits(static_cast<int64_t>(position));

@@ -19,8 +19,6 @@ void pollPosition(AudioState& audio);
 void convertPosition(AudioState& audio, const Timebase& timebase);
 /* moves the stream to playPosition (sign-extended to 64 bits, in bytes) */
 void moveStreamToPlayPosition(const AudioState& audio);
-/* the low 32 bits of a 64-bit byte position, as the signed 32-bit value they spell */
-int32_t lowPositionBits(int64_t position);
 
 /* plays the stream on from where it stands (the engine's answer is not checked) */
 void playStream(const AudioState& audio);

@@ -14,8 +14,9 @@ struct Timebase {
     int32_t bytesPerHour = 0;    // bytesPerMinute * 60, 32-bit product
 };
 
-/* the timebase of a stream format (flags: the engine's BASS_SAMPLE_8BITS and BASS_SAMPLE_FLOAT) */
-Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
+/* the low 32 bits of a 64-bit value (a byte position, a product), as the signed 32-bit value
+   they spell */
+int32_t lowPositionBits(int64_t position);
 /* the CueTime of byte position p, truncating signed divisions (0:00:00.00 without a
    timebase, where a divisor is 0) */
 CueTime positionToTime(const Timebase& timebase, int32_t p);
