@@ -147,7 +147,7 @@ void viewAlone(benchmark::State& state, View view) {
     setTextStyle(picture, 0, 0, 16);
     Screen screen = rig.screenOn(picture);
     drawSubtitleList(screen);
-    screen.redrawGuard = 1;
+    screen.redrawGuard = true;
     for (auto _ : state) {
         rig.position += kPassBytes;
         rig.audio.playPosition = rig.position;

@@ -52,13 +52,24 @@ void positionRefresh(Program& program) {
     convertPosition(program.audio, program.timebase);
     drawStatusLine(program.screen);
     drawWaveform(program.screen);
-    if (program.modes.followMode != 0) {
-        repairEntry(program.timebase, currentEntry(program.table));
-        drawCaptionLine(program.screen, isPlaying(program.audio));
-    }
+    if (program.modes.followMode != 0) followCaption(program, isPlaying(program.audio));
 }
 
 }  // namespace
+
+void followCaption(Program& program, bool playing) {
+    SubtitleTable& table = program.table;
+    SubtitleEntry& entry = currentEntry(table);
+    repairEntry(program.timebase, entry);
+    drawCaptionLine(program.screen, playing);
+    if (!playing || program.modes.loopMode != 0) return;
+    if (placeInEntry(program.timebase, entry, program.audio.playPosition) != EntryPlace::after) return;
+    if (static_cast<int64_t>(table.top) + table.row >= static_cast<int64_t>(table.count) - 1) return;
+    // One entry per pass: after a jump over several entries the cursor catches up one pass of
+    // the main loop at a time.
+    cursorDown(table, program.geometry.visibleRows);
+    drawSubtitleList(program.screen);
+}
 
 bool takeKey(GraphWindow& window, Key& key) {
     if (!keyPressed(window)) return false;

@@ -61,3 +61,8 @@ void repairEntry(const Timebase& timebase, SubtitleEntry& entry) {
         stepTime(entry.end, 100);
     }
 }
+
+EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int32_t p) {
+    if (p < timeToPosition(timebase, entry.start)) return EntryPlace::before;
+    return p <= timeToPosition(timebase, entry.end) ? EntryPlace::inside : EntryPlace::after;
+}

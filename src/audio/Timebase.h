@@ -22,6 +22,10 @@ int32_t lowPositionBits(int64_t position);
 CueTime positionToTime(const Timebase& timebase, int32_t p);
 /* the byte position of t, wrapping in 32 bits; the centisecond term truncates */
 int32_t timeToPosition(const Timebase& timebase, const CueTime& t);
+enum class EntryPlace { before, inside, after };
+/* where byte position p stands against entry, compared as 32-bit stream positions, not as
+   times: before its start, inside (both bounds inclusive) or after its end */
+EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int32_t p);
 /* an end strictly before its start (as positions, compared without the 32-bit wrap)
    becomes the start plus 1 s */
 void repairEntry(const Timebase& timebase, SubtitleEntry& entry);

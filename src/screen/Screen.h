@@ -38,6 +38,6 @@ struct Screen {
     const PeakTrack& peakTrack;
     const PlaybackModes& modes;
     const KeySettings& keySettings;
-    int32_t redrawGuard = 0;  // 1 while one view draws the others
+    bool redrawGuard = false;  // while one view draws the others (RedrawRule.h)
     ListViewMemory listMemory{};  // the list view's last drawing, to leave out identical redraws
 };

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     setTextStyle(picture, 0, 0, textSizeFor(geometry));
     Screen screen{.picture = picture, .geometry = geometry, .table = *table, .timebase = timebase,
                   .audio = audio, .peakTrack = track, .modes = modes, .keySettings = keys};
-    screen.redrawGuard = 1;  // the status band alone
+    screen.redrawGuard = true;  // the status band alone
     drawStatusLine(screen);
 
     std::FILE* out = std::fopen(argv[1], "wb");
