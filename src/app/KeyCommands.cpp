@@ -16,7 +16,7 @@ constexpr int32_t kSpeedStep = 10, kSpeedMin = 10, kSpeedMax = 1000;  // percent
 bool shiftHeld(Program& program) { return shiftState(program.window) != 0; }
 
 void saveIfAutosave(Program& program) {
-    if (program.keySettings.autosave != 0) {
+    if (program.keySettings.autosave) {
         writeSrt(program.table, program.timebase, program.subtitleArgument, program.screen);
     }
 }
@@ -33,23 +33,23 @@ void clearCaption(Program& program) {
 
 void toggleLoop(Program& program) {
     PlaybackModes& modes = program.modes;
-    if (modes.loopMode != 0) {
+    if (modes.loopMode) {
         pauseStream(program.audio);
-        modes.loopMode = 0;
-        if (modes.followMode != 0) {
-            modes.followMode = 0;
+        modes.loopMode = false;
+        if (modes.followMode) {
+            modes.followMode = false;
             clearCaption(program);
         }
     } else {
-        modes.loopMode = 1;
-        modes.followMode = 1;
+        modes.loopMode = true;
+        modes.followMode = true;
         startPlayback(program);
     }
 }
 
 void markWithEnter(Program& program) {
     PlaybackModes& modes = program.modes;
-    if (modes.followMode != 0) return;  // follow mode owns the cursor; Enter is inert there
+    if (modes.followMode) return;  // follow mode owns the cursor; Enter is inert there
     pollPosition(program.audio);
     convertPosition(program.audio, program.timebase);
     SubtitleEntry& entry = currentEntry(program.table);
@@ -137,8 +137,8 @@ void changeSpeed(Program& program, int32_t step) {
 
 void playFollowing(Program& program) {  // F7
     PlaybackModes& modes = program.modes;
-    modes.followMode = 1;
-    modes.loopMode = 0;
+    modes.followMode = true;
+    modes.loopMode = false;
     modes.enterPhase = EnterPhase::start;
     if (isPlaying(program.audio)) {
         pauseStream(program.audio);
@@ -149,14 +149,14 @@ void playFollowing(Program& program) {  // F7
 
 void playForMarking(Program& program) {  // F8, End
     PlaybackModes& modes = program.modes;
-    if (modes.followMode != 0) {
-        modes.followMode = 0;
+    if (modes.followMode) {
+        modes.followMode = false;
         clearCaption(program);
     }
     modes.enterPhase = EnterPhase::start;
     if (isPlaying(program.audio)) {
         pauseStream(program.audio);
-        modes.loopMode = 0;
+        modes.loopMode = false;
     } else {
         startPlayback(program);  // loop mode stays as it is
     }
@@ -165,14 +165,14 @@ void playForMarking(Program& program) {  // F8, End
 void replayCurrent(Program& program) {  // F9
     PlaybackModes& modes = program.modes;
     AudioState& audio = program.audio;
-    modes.followMode = 1;
+    modes.followMode = true;
     int64_t target = int64_t{timeToPosition(program.timebase, currentEntry(program.table).start)} -
                      program.timebase.bytesPerSecond;
     audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
     moveStreamToPlayPosition(audio);
     playStream(audio);
     modes.enterPhase = EnterPhase::start;
-    modes.loopMode = 0;
+    modes.loopMode = false;
     saveIfAutosave(program);
 }
 
@@ -182,7 +182,7 @@ void handleExtended(Program& program, uint8_t code) {
     int32_t visibleRows = program.geometry.visibleRows;
     switch (code) {
     case kKeyF1:
-        program.keySettings.autosave = program.keySettings.autosave != 0 ? 0 : 1;
+        program.keySettings.autosave = !program.keySettings.autosave;
         drawStatusLine(screen);
         return;
     case kKeyF2:

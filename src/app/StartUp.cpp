@@ -122,9 +122,9 @@ int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
     drawWaveform(program.screen);
 
     program.modes.enterPhase = EnterPhase::start;
-    program.modes.shiftMarking = 0;
-    program.modes.loopMode = 0;
-    program.modes.followMode = 0;
+    program.modes.shiftMarking = false;
+    program.modes.loopMode = false;
+    program.modes.followMode = false;
     return kExitNormal;
 }
 

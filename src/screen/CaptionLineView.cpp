@@ -8,7 +8,7 @@ void drawCaptionLine(Screen& screen, bool playing) {
     setViewportTo(picture, captionBand(screen.geometry), 1);
     clearViewport(picture);
 
-    if (screen.modes.followMode != 0 && playing) {
+    if (screen.modes.followMode && playing) {
         setColour(picture, 255, 0, 0);
         const SubtitleEntry& entry = currentEntry(screen.table);
         if (placeInEntry(screen.timebase, entry, screen.audio.playPosition) == EntryPlace::inside) {

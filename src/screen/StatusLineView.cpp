@@ -35,7 +35,7 @@ void drawStatusLine(Screen& screen) {
 
     text.length = 0;
     appendText(text, large ? "AS: " : "Autosave: ");
-    appendText(text, screen.keySettings.autosave != 0 ? "ZAP" : "VYP");
+    appendText(text, screen.keySettings.autosave ? "ZAP" : "VYP");
     textOut(picture, large ? 790 : 600, 2, textView(text));
 
     text.length = 0;

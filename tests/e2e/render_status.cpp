@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
                              .seconds = std::atoi(argv[10]), .centiseconds = std::atoi(argv[11])};
     PeakTrack track;
     PlaybackModes modes;
-    KeySettings keys{.autosave = std::atoi(argv[6]), .speedPercent = std::atoi(argv[7])};
+    KeySettings keys{.autosave = std::atoi(argv[6]) != 0, .speedPercent = std::atoi(argv[7])};
     Picture picture;
     initPicture(picture, geometry.windowWidth, geometry.windowHeight);
     setTextStyle(picture, 0, 0, textSizeFor(geometry));
