@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "AudioSource.h"
 #include "KeyCodes.h"
 #include "Program.h"
 
