@@ -93,30 +93,36 @@ TEST(AtomicSave, MissingFolderFailsCleanly) {
     EXPECT_FALSE(commitFileReplacement(save, kBytes));
 }
 
-TEST(AtomicSave, AbandonedSaveLeavesTheOutputAndNoTemporary) {
+// A replacement begun over an existing out.srt holding "previous", for the ways it can end
+// without replacing; afterwards only the previous file may be there.
+struct BegunReplacement {
     ScratchFolder folder;
-    const std::string target = folder.file("out.srt");
-    writeFile(target, "previous");
+    std::string target = folder.file("out.srt");
     FileReplacement save;
-    ASSERT_TRUE(beginFileReplacement(save, target));
-    EXPECT_EQ(save.temporary.rfind(target + ".tmp-", 0), 0u);
-    abandonFileReplacement(save);
-    EXPECT_EQ(readFile(target), "previous");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
+    BegunReplacement() {
+        writeFile(target, "previous");
+        EXPECT_TRUE(beginFileReplacement(save, target));
+    }
+    void expectOnlyThePrevious() const {
+        EXPECT_EQ(readFile(target), "previous");
+        EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
+    }
+};
+
+TEST(AtomicSave, AbandonedSaveLeavesTheOutputAndNoTemporary) {
+    BegunReplacement begun;
+    EXPECT_EQ(begun.save.temporary.rfind(begun.target + ".tmp-", 0), 0u);
+    abandonFileReplacement(begun.save);
+    begun.expectOnlyThePrevious();
 }
 
 TEST(AtomicSave, FailedWriteKeepsThePreviousOutput) {
-    ScratchFolder folder;
-    const std::string target = folder.file("out.srt");
-    writeFile(target, "previous");
-    FileReplacement save;
-    ASSERT_TRUE(beginFileReplacement(save, target));
+    BegunReplacement begun;
     // Make every further write fail, as a vanished disk would.
-    close(static_cast<int>(save.handle));
-    save.handle = open("/dev/null", O_RDONLY);
-    EXPECT_FALSE(commitFileReplacement(save, kBytes));
-    EXPECT_EQ(readFile(target), "previous");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
+    close(static_cast<int>(begun.save.handle));
+    begun.save.handle = open("/dev/null", O_RDONLY);
+    EXPECT_FALSE(commitFileReplacement(begun.save, kBytes));
+    begun.expectOnlyThePrevious();
 }
 
 TEST(AtomicSave, NextSaveRemovesStaleTemporariesOfTheSameTarget) {
