@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "FileReplace.h"
 #include "Files.h"
+#include "TempFolder.h"
 #include "SrtReader.h"
 #include "SrtWriter.h"
 #include "TempFolder.h"
@@ -80,7 +82,7 @@ void BM_SaveSrt16384(benchmark::State& state) {
     const SubtitleTable table = fullTable();
     const TempFolder folder("bench");
     const std::string name = folder.file("save.srt");
-    for (auto _ : state) benchmark::DoNotOptimize(saveTable(table, name));
+    for (auto _ : state) benchmark::DoNotOptimize(replaceFileContents(name, srtBytes(table)));
 }
 BENCHMARK(BM_SaveSrt16384)->Unit(benchmark::kMillisecond);
 

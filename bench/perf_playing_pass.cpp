@@ -35,7 +35,7 @@ struct PlayingRig {
     PlayingRig(int32_t width, int32_t height) {
         geometry.windowWidth = width;
         geometry.windowHeight = height;
-        geometry.visibleRows = (height - geometry.waveformHeight - 2 * geometry.rowHeight - 3) / geometry.rowHeight;
+        deriveRowLayout(geometry, false);
         std::string text(60, ' ');
         for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i % 7 == 6 ? ' ' : 'a' + i % 26);
         text[0] = '\xC8';  // C caron: a Czech caption
@@ -147,7 +147,7 @@ void viewAlone(benchmark::State& state, View view) {
     setTextStyle(picture, 0, 0, 16);
     Screen screen = rig.screenOn(picture);
     drawSubtitleList(screen);
-    screen.redrawGuard = 1;
+    screen.redrawGuard = true;
     for (auto _ : state) {
         rig.position += kPassBytes;
         rig.audio.playPosition = rig.position;

@@ -1,26 +1,18 @@
-// The SRT writer and its atomic replacement of the output file (POSIX: mkstemp, fsync,
-// rename). It never opens the output itself for writing, so a failed or interrupted save
-// leaves the previous output byte for byte as it was.
+// The SRT layout: numbered entries, "hh:mm:ss,mmm --> hh:mm:ss,mmm" time lines, the caption's
+// lines, CR LF line ends and an empty line between entries. Bytes only; putting them on disk
+// is the caller's.
 #include "SrtWriter.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <vector>
+#include <limits>
 
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr size_t kRandomPart = 6;    // the XXXXXX of mkstemp
-constexpr size_t kNameMax = 255;     // bytes in one file name of the folder
-// Room left for the output's own name inside a temporary name of at most kNameMax bytes.
-constexpr size_t kTemporaryStem = kNameMax - kTemporaryMark.size() - kRandomPart;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kArrow = " --> ";
+// The most digits putNumber writes for a value below 2^31, and for ten times one.
+constexpr size_t kNumberMax = std::numeric_limits<int32_t>::digits10 + 1;
+constexpr size_t kMillisecondsMax = kNumberMax + 1;
 
 // The formatting writes straight into a buffer sized for the worst case; a std::string
 // append per field cost more than the rest of the save together.
@@ -43,6 +35,7 @@ char* putTwo(char* p, int32_t value) {
     return p;
 }
 
+// Writes hours:minutes:seconds,milliseconds; kTimeMax below follows its fields.
 char* putTime(char* p, const CueTime& t) {
     p = putNumber(p, t.hours < 0 ? 0 : t.hours, 2);
     *p++ = ':';
@@ -52,6 +45,8 @@ char* putTime(char* p, const CueTime& t) {
     *p++ = ',';
     return putNumber(p, static_cast<int64_t>(t.centiseconds < 0 ? 0 : t.centiseconds) * 10, 3);
 }
+// The widest putTime can write: three 32-bit fields, the milliseconds and three separators.
+constexpr size_t kTimeMax = 3 * kNumberMax + kMillisecondsMax + 3;
 
 char* putBytes(char* p, std::string_view s) {
     if (!s.empty()) std::memcpy(p, s.data(), s.size());
@@ -71,7 +66,7 @@ char* putCaption(char* p, std::string_view text) {
             break;
         }
     }
-    if (plain) return putBytes(putBytes(p, text), "\r\n");
+    if (plain) return putBytes(putBytes(p, text), kLineEnd);
     int lines = 0;
     size_t pos = 0;
     for (;;) {
@@ -79,88 +74,21 @@ char* putCaption(char* p, std::string_view text) {
         const std::string_view line = text.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         if (lines == 0 || !line.empty()) {
             if (lines >= 4) *p++ = ' ';
-            else if (lines > 0) p = putBytes(p, "\r\n");
+            else if (lines > 0) p = putBytes(p, kLineEnd);
             for (char c : line) *p++ = (c == '\r' || c == '\n' || c == 0x1A) ? ' ' : c;
             ++lines;
         }
         if (next == std::string_view::npos) break;
         pos = next + 2;
     }
-    return putBytes(p, "\r\n");
+    return putBytes(p, kLineEnd);
 }
 
 // Bytes one entry can take at most besides its caption (which never grows when written):
-// the empty line, the number, two times of up to 10 hour digits, the arrow, the line ends.
-constexpr size_t kEntryOverhead = 2 + 11 + 2 + 2 * 21 + 5 + 2 + 2;
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "<name>.tmp-": every temporary of this target starts with it, followed by 6 characters.
-std::string temporaryPrefix(const std::string& target) {
-    return nameOf(target).substr(0, kTemporaryStem) + std::string(kTemporaryMark);
-}
-
-mode_t currentUmask() {
-    // umask can only be read by setting it; the save runs on the one logic thread.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename is done either way; this only makes it durable sooner
-    ::close(fd);
-}
-
-// Removes the temporaries that interrupted saves of target left behind.
-void removeStaleTemporaries(const std::string& target) {
-    const std::string folder = folderOf(target);
-    const std::string prefix = temporaryPrefix(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name.size() == prefix.size() + kRandomPart && name.substr(0, prefix.size()) == prefix) {
-            struct stat st {};
-            if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-                ::unlinkat(dirFd, e->d_name, 0);
-            }
-        }
-    }
-    ::closedir(dir);
-}
-
-// Leaves save empty; beginSave's way out before anything was created.
-bool fail(SrtSave& save) {
-    save = SrtSave{};
-    return false;
-}
+// what appendSrt writes around it, each piece at its widest.
+constexpr size_t kEntryOverhead =
+    kLineEnd.size() + kNumberMax + kLineEnd.size() + kTimeMax + kArrow.size() + kTimeMax + kLineEnd.size() +
+    kLineEnd.size();
 
 }  // namespace
 
@@ -172,7 +100,7 @@ std::string outputName(std::string_view subtitleArgument) {
 }
 
 std::string srtTime(const CueTime& t) {
-    char buffer[32];
+    char buffer[kTimeMax];
     return std::string(buffer, putTime(buffer, t));
 }
 
@@ -185,93 +113,20 @@ void appendSrt(std::string& out, const SubtitleTable& table) {
     char* p = base + start;
     for (int32_t i = 0; i < table.count; ++i) {
         const SubtitleEntry& entry = table.entries[static_cast<size_t>(i)];
-        if (i > 0) p = putBytes(p, "\r\n");  // the empty line between entries, none after the last
+        if (i > 0) p = putBytes(p, kLineEnd);  // the empty line between entries, none after the last
         p = putNumber(p, int64_t{i} + 1, 1);
-        p = putBytes(p, "\r\n");
+        p = putBytes(p, kLineEnd);
         p = putTime(p, entry.start);
-        p = putBytes(p, " --> ");
+        p = putBytes(p, kArrow);
         p = putTime(p, entry.end);
-        p = putBytes(p, "\r\n");
+        p = putBytes(p, kLineEnd);
         p = putCaption(p, textView(entry.text));
     }
     out.resize(static_cast<size_t>(p - base));
 }
 
-bool beginSave(SrtSave& save, const std::string& target) {
-    abandonSave(save);
-    if (target.empty()) return fail(save);
-    save.target = target;
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link itself.
-        char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved) == nullptr) return fail(save);
-        save.target = resolved;
-    }
-    mode_t mode = 0644 & ~currentUmask();
-    bool exists = false;
-    if (::stat(save.target.c_str(), &st) == 0) {
-        exists = true;
-        // A file marked read-only is left alone even for a user (root) who could write it.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(save.target.c_str(), W_OK) != 0) return fail(save);
-        mode = st.st_mode & 07777;
-    }
-    std::string path = folderOf(save.target);
-    if (path != "/") path += '/';
-    path += temporaryPrefix(save.target);
-    path.append(kRandomPart, 'X');
-    std::vector<char> pattern(path.begin(), path.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return fail(save);
-    save.temporary = pattern.data();
-    save.fd = fd;
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        (void)::fchown(fd, st.st_uid, st.st_gid);  // possible only for root; a best effort
-    }
-    if (::fchmod(fd, mode) != 0) {
-        abandonSave(save);
-        return fail(save);
-    }
-    return true;
-}
-
-bool writeEntries(SrtSave& save, const SubtitleTable& table) {
-    if (save.fd < 0 || save.failed) return false;
+std::string srtBytes(const SubtitleTable& table) {
     std::string out;
-    out.reserve(static_cast<size_t>(table.count) * 96);
     appendSrt(out, table);
-    if (!writeAll(save.fd, out.data(), out.size())) save.failed = true;
-    return !save.failed;
-}
-
-bool commitSave(SrtSave& save) {
-    if (save.fd < 0) return false;
-    if (save.failed || ::fsync(save.fd) != 0) {
-        abandonSave(save);
-        return false;
-    }
-    const int fd = save.fd;
-    save.fd = -1;
-    if (::close(fd) != 0 || ::rename(save.temporary.c_str(), save.target.c_str()) != 0) {
-        abandonSave(save);
-        return false;
-    }
-    syncFolder(folderOf(save.target));
-    removeStaleTemporaries(save.target);
-    save = SrtSave{};
-    return true;
-}
-
-void abandonSave(SrtSave& save) {
-    if (save.fd >= 0) ::close(save.fd);
-    if (!save.temporary.empty()) ::unlink(save.temporary.c_str());
-    save = SrtSave{};
-}
-
-bool saveTable(const SubtitleTable& table, const std::string& target) {
-    SrtSave save;
-    if (!beginSave(save, target)) return false;
-    writeEntries(save, table);
-    return commitSave(save);
+    return out;
 }
