@@ -181,6 +181,117 @@ TEST(AudioDecoder, WavOfZeroAndOneSample) {
     EXPECT_EQ(audio.sampleRate, 44100);
 }
 
+// Distinct noise on every channel, so a mix that drops or swaps a channel shows.
+std::string channelNoise(int32_t rate, int32_t channels, double seconds) {
+    std::string expressions;
+    for (int32_t c = 0; c < channels; ++c) {
+        if (c > 0) expressions += '|';
+        expressions += "0.95*(2*random(";
+        expressions += std::to_string(c);
+        expressions += ")-1)";
+    }
+    return "-f lavfi -i \"aevalsrc=" + expressions + ":s=" + std::to_string(rate) + ":d=" +
+           std::to_string(seconds) + "\"";
+}
+
+// PCM WAV is read straight from the file and mixed in parallel parts: the result is the
+// command line's, byte for byte, for every sample format and channel count, at any thread
+// count, and the progress counts every sample.
+TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        int32_t rate;
+        int32_t channels;
+        double seconds;
+        const char* encode;
+    };
+    const Row rows[] = {
+        {"s16-stereo.wav", 44100, 2, 3, "-c:a pcm_s16le"},
+        {"s16-stereo-long.wav", 44100, 2, 75, "-c:a pcm_s16le"},  // three parallel parts
+        {"s16-mono-long.wav", 48000, 1, 70, "-c:a pcm_s16le"},
+        {"s24-stereo.wav", 48000, 2, 30, "-c:a pcm_s24le"},
+        {"s32-stereo.wav", 44100, 2, 3, "-c:a pcm_s32le"},
+        {"f32-stereo.wav", 44100, 2, 30, "-c:a pcm_f32le"},
+        {"f64-stereo.wav", 22050, 2, 3, "-c:a pcm_f64le"},
+        {"u8-stereo.wav", 8000, 2, 3, "-c:a pcm_u8"},
+        {"s24-mono.wav", 96000, 1, 3, "-c:a pcm_s24le"},
+        {"f32-mono.wav", 44100, 1, 3, "-c:a pcm_f32le"},
+        {"s16-3ch.wav", 44100, 3, 3, "-c:a pcm_s16le"},
+        {"s24-5ch.wav", 48000, 5, 3, "-c:a pcm_s24le"},
+        {"s16-6ch.wav", 48000, 6, 30, "-c:a pcm_s16le"},
+        {"f32-7ch.wav", 44100, 7, 3, "-c:a pcm_f32le"},
+        {"odd-frames.wav", 44100, 3, 1.00001, "-c:a pcm_s24le"},
+    };
+    for (const Row& row : rows) {
+        std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg(channelNoise(row.rate, row.channels, row.seconds) + " " + row.encode + " '" + path + "'"))
+            << row.name;
+        std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << row.name;
+        for (int32_t threads : {1, 0, 3}) {
+            DecodedAudio audio;
+            DecodeProgress progress;
+            ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, threads, &progress)) << row.name;
+            EXPECT_EQ(audio.sampleRate, row.rate) << row.name;
+            EXPECT_TRUE(asVector(audio) == reference) << row.name << " threads " << threads;
+            EXPECT_EQ(progress.done.load(), static_cast<int64_t>(reference.size())) << row.name;
+            EXPECT_EQ(progress.expected.load(), static_cast<int64_t>(reference.size())) << row.name;
+            EXPECT_TRUE(progress.finished.load()) << row.name;
+        }
+    }
+}
+
+void putLe32At(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// WAV headers that do not fit the data: the samples are the command line's in every case.
+TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
+    TempDir dir;
+    std::vector<int16_t> frames(2 * 40000);
+    std::mt19937 random(7);
+    for (int16_t& sample : frames) sample = static_cast<int16_t>(random() & 0xFFFF);
+    const std::string good = wavBytes(44100, 2, frames);
+    const size_t dataSize = 40;  // offset of the data chunk's size field
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    std::string larger = good;
+    putLe32At(larger, dataSize, 0x7FFFFF00u);
+    std::string zero = good;
+    putLe32At(zero, dataSize, 0);
+    std::string unknown = good;
+    putLe32At(unknown, dataSize, 0xFFFFFFFFu);
+    std::string smaller = good;
+    putLe32At(smaller, dataSize, 1000 * 4 + 2);  // half a frame past 1000 frames
+    smaller.append("LIST\x08\0\0\0INFOabcd", 16);
+    std::string riffWrong = good;
+    putLe32At(riffWrong, 4, 12);
+    const Row rows[] = {
+        {"larger.wav", larger},
+        {"zero.wav", zero},
+        {"unknown.wav", unknown},
+        {"smaller-then-list.wav", smaller},
+        {"riff-size-wrong.wav", riffWrong},
+        {"truncated-mid-frame.wav", good.substr(0, good.size() - 3)},
+        {"truncated-mid-data.wav", good.substr(0, 44 + 2 * 2 * 12345 + 1)},
+        {"header-only.wav", good.substr(0, 44)},
+    };
+    for (const Row& row : rows) {
+        std::string path = dir.file(row.name);
+        writeFile(path, row.bytes);
+        std::vector<int16_t> reference = ffmpegMono(path);
+        for (int32_t threads : {1, 0}) {
+            DecodedAudio audio;
+            ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, threads)) << row.name;
+            EXPECT_TRUE(asVector(audio) == reference)
+                << row.name << ": " << audio.samples.size() << " samples, ffmpeg " << reference.size();
+        }
+    }
+}
+
 // Every compressed format and container: the decode equals the command line's bytes and the
 // clicks of the right channel come out where they went in.
 TEST(AudioDecoder, CompressedFormatsMatchFfmpeg) {
