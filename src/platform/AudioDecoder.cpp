@@ -28,7 +28,9 @@ constexpr int64_t prerollMilliseconds = 1000;   // decoder warm-up before a segm
 constexpr int64_t checkMilliseconds = 500;      // window compared across each boundary
 // Packets within this distance of a boundary are noted to compare their timestamps.
 constexpr int64_t markMilliseconds = prerollMilliseconds + checkMilliseconds + 1000;
-constexpr int64_t reserveLimit = int64_t{1} << 30;  // samples; a longer stream grows as it decodes
+// Samples; a stated length past this (24 hours at 96 kHz is 2^33) is taken as damaged, and
+// the stream grows as it decodes.
+constexpr int64_t reserveLimit = int64_t{1} << 34;
 
 constexpr int64_t progressStep = 65536;             // samples a thread decodes between reports
 constexpr int64_t pcmChunkFrames = 65536;           // frames one PCM reader mixes at a time
@@ -625,7 +627,13 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
     int64_t stated = statedSamples(input, audio.sampleRate);
     if (progress != nullptr) progress->expected.store(stated);
     int32_t segments = segmentCountFor(input, threads, stated, audio.sampleRate);
-    audio.samples.reserve(static_cast<size_t>(reservationFor(stated, audio.sampleRate)));
+    // Reserved pages are only mapped once written, but the system may still refuse the
+    // address space; the decode then grows the buffer as it goes.
+    try {
+        audio.samples.reserve(static_cast<size_t>(reservationFor(stated, audio.sampleRate)));
+    } catch (const std::bad_alloc&) {
+        segments = 1;
+    }
     if (segments <= 1) {
         decodeSequential(input, audio, true, progress);
         return true;
