@@ -15,6 +15,8 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -290,6 +292,56 @@ TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
                 << row.name << ": " << audio.samples.size() << " samples, ffmpeg " << reference.size();
         }
     }
+}
+
+// Bytes of address space this process holds now.
+int64_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    int64_t kb = 0;
+    while (status >> key) {
+        if (key == "VmSize:" && status >> kb) return kb * 1024;
+    }
+    return 0;
+}
+
+// A recording whose samples do not fit in memory: the decode fails, leaves nothing behind and
+// prints nothing. The child process gets too little address space for the 2 GiB of samples of
+// a sparse WAV.
+TEST(AudioDecoder, SamplesThatCannotBeAllocatedFailTheDecode) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process on a refused allocation instead of throwing";
+#endif
+    TempDir dir;
+    const uint32_t dataBytes = 0xF0000000u;  // stereo 16-bit: 2^30 - 2^26 frames
+    std::string header = wavBytes(44100, 2, {});
+    putLe32At(header, 4, 36 + dataBytes);
+    putLe32At(header, 40, dataBytes);
+    const std::string path = dir.file("huge.wav");
+    writeFile(path, header);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(header.size()) + dataBytes), 0);
+    const std::string errors = dir.file("stderr.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 3;
+        {
+            StderrToFile quiet(errors);
+            const rlim_t limit = static_cast<rlim_t>(addressSpaceBytes() + (int64_t{512} << 20));
+            const rlimit space{limit, limit};
+            if (setrlimit(RLIMIT_AS, &space) == 0) {
+                DecodedAudio audio;
+                const bool ok = decodeAudioFile(path.c_str(), audio, 1);
+                code = ok ? 1 : (audio.samples.empty() && audio.samples.capacity() == 0 ? 0 : 2);
+            }
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded anyway, 2: samples left behind, 3: no limit";
+    EXPECT_EQ(fs::file_size(errors), 0u);
 }
 
 // Every compressed format and container: the decode equals the command line's bytes and the
