@@ -425,22 +425,44 @@ uint32_t littleEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 
-// Where the sample data of a RIFF WAVE file lies, as the WAV demuxer reads it: from the data
+uint64_t littleEndian64(const uint8_t* bytes) {
+    return uint64_t{littleEndian32(bytes)} | uint64_t{littleEndian32(bytes + 4)} << 32;
+}
+
+// Where the sample data of a WAVE file lies, as the WAV demuxer reads it: from the data
 // chunk's start to its stated end, or to the end of the file when the stated size is 0,
-// 0xFFFFFFFF or runs past it. Chunks are word-aligned.
+// 0xFFFFFFFF or runs past it. RF64 and BW64 files state the size in their ds64 chunk.
+// Chunks are word-aligned.
 bool wavDataRange(int fd, int64_t fileSize, int64_t& start, int64_t& end) {
     uint8_t head[12];
-    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
-        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+    const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    if (!riff && !wide) return false;
+    int64_t wideSize = -1;  // bytes, the data size from ds64
     int64_t at = 12;
     for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
         uint8_t tag[8];
         if (pread(fd, tag, sizeof tag, at) != static_cast<ssize_t>(sizeof tag)) return false;
         const int64_t size = littleEndian32(tag + 4);
+        if (wide && chunk == 0) {
+            // The ds64 chunk comes first: RIFF size, data size, sample count.
+            uint8_t sizes[16];
+            if (std::memcmp(tag, "ds64", 4) != 0 || size < 16 ||
+                pread(fd, sizes, sizeof sizes, at + 8) != static_cast<ssize_t>(sizeof sizes))
+                return false;
+            const uint64_t stated = littleEndian64(sizes + 8);
+            if (stated > static_cast<uint64_t>(INT64_MAX / 2)) return false;
+            wideSize = static_cast<int64_t>(stated);
+        }
         if (std::memcmp(tag, "data", 4) == 0) {
             start = at + 8;
-            end = size == 0 || size == 0xFFFFFFFF ? fileSize : std::min(start + size, fileSize);
+            if (wide) {
+                end = std::min(start + wideSize, fileSize);
+            } else {
+                end = size == 0 || size == 0xFFFFFFFF ? fileSize : std::min(start + size, fileSize);
+            }
             return end >= start;
         }
         at += 8 + size + (size & 1);

@@ -224,6 +224,8 @@ TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
         {"s16-6ch.wav", 48000, 6, 30, "-c:a pcm_s16le"},
         {"f32-7ch.wav", 44100, 7, 3, "-c:a pcm_f32le"},
         {"odd-frames.wav", 44100, 3, 1.00001, "-c:a pcm_s24le"},
+        {"rf64-stereo.wav", 44100, 2, 30, "-c:a pcm_s16le -rf64 always"},
+        {"rf64-s24-mono.wav", 48000, 1, 3, "-c:a pcm_s24le -rf64 always"},
     };
     for (const Row& row : rows) {
         std::string path = dir.file(row.name);
