@@ -618,8 +618,17 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
 int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate) {
     // Past eight segments the exact MP3 seeks, each reading frame headers from the file's
     // start, cost more than the extra threads gain (0.68 s at 8 against 0.91 s at 15 for an hour).
-    if (threads <= 0) threads = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const bool chosen = threads <= 0;
+    if (chosen) threads = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (threads < 2 || !isCompressedAudio(input)) return 1;
+    // A demuxer that indexes every packet (MP4) builds that index again in each segment's
+    // input, about 48 bytes a packet (60 minutes of AAC: 8 MB); the inputs the default choice
+    // adds may hold at most a tenth of the samples' memory.
+    const int64_t entries = avformat_index_get_entries_count(input.format->streams[input.streamIndex]);
+    if (chosen && entries > 0) {
+        const int64_t extra = stated * static_cast<int64_t>(sizeof(int16_t)) / 10 / (entries * 48);
+        threads = static_cast<int32_t>(std::clamp<int64_t>(extra + 1, 1, threads));
+    }
     if (stated < parallelMinimumSeconds * rate || stated > reserveLimit) return 1;
     if (!(input.format->pb != nullptr && (input.format->pb->seekable & AVIO_SEEKABLE_NORMAL)))
         return 1;
