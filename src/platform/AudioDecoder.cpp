@@ -490,8 +490,14 @@ void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
             plan.failed = true;
             return;
         }
-        raw.resize(static_cast<size_t>(pcmChunkFrames * plan.blockAlign));
-        if (plan.expand24) wide.resize(static_cast<size_t>(pcmChunkFrames * plan.channels));
+        // A worker thread must not throw: a refused buffer fails the decode instead.
+        try {
+            raw.resize(static_cast<size_t>(pcmChunkFrames * plan.blockAlign));
+            if (plan.expand24) wide.resize(static_cast<size_t>(pcmChunkFrames * plan.channels));
+        } catch (const std::bad_alloc&) {
+            plan.failed = true;
+            return;
+        }
         mixer.frame->format = plan.format;
         mixer.frame->sample_rate = plan.rate;
         if (av_channel_layout_copy(&mixer.frame->ch_layout, plan.layout) < 0) {
