@@ -162,7 +162,7 @@ std::string channelNoise(int32_t rate, int32_t channels, double seconds) {
 // command line's, byte for byte, for every sample format and channel count, at any thread
 // count, and the progress counts every sample.
 TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     struct Row {
         const char* name;
         int32_t rate;
@@ -214,7 +214,7 @@ void putLe32At(std::string& bytes, size_t at, uint32_t value) {
 
 // WAV headers that do not fit the data: the samples are the command line's in every case.
 TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     std::vector<int16_t> frames(2 * 40000);
     std::mt19937 random(7);
     for (int16_t& sample : frames) sample = static_cast<int16_t>(random() & 0xFFFF);
@@ -276,7 +276,7 @@ TEST(AudioDecoder, SamplesThatCannotBeAllocatedFailTheDecode) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer ends the process on a refused allocation instead of throwing";
 #endif
-    TempDir dir;
+    TempFolder dir{"decoder"};
     const uint32_t dataBytes = 0xF0000000u;  // stereo 16-bit: 2^30 - 2^26 frames
     std::string header = wavBytes(44100, 2, {});
     putLe32At(header, 4, 36 + dataBytes);

@@ -293,7 +293,7 @@ TEST(AudioEngine, SecondStreamOnTheSameFileSharesTheDecodedSamples) {
 // The load that does not block gives the stream BASS_StreamCreateFile gives, reports its
 // progress up to every sample, allows one load at a time and fails where the call fails.
 TEST(AudioEngine, LoadInTheBackgroundGivesTheSameStream) {
-    TempDir dir;
+    TempFolder dir;
     EngineSession session("");
     ASSERT_NE(session.ok, 0);
     const std::string path = dir.file("long.wav");
