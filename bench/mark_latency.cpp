@@ -301,8 +301,9 @@ int main(int argc, char** argv) {
     const AudioOutputFormat format = audioOutputFormat();
     std::printf("output %d Hz, %d frames a buffer; monitor %s at %d Hz\n", format.frequency,
                 format.bufferFrames, capture.monitor.c_str(), capture.rate);
-    // Let the output and the server settle before the first track.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A server that was idle first plays out what it took at the stream's start (about a
+    // second) and the monitor's timing settles; the first track starts after that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const std::vector<int32_t> speeds = {50, 100, 200};
     std::vector<std::vector<double>> pooled(speeds.size());
     int status = 0;
