@@ -232,28 +232,53 @@ SpeedResult measureSpeed(Capture& capture, const TempDir& dir, int32_t speedPerc
 
     const std::vector<int64_t> clickFrames = findClicks(samples, 0.1f, capture.rate / 400);
     result.clicksFound = clickFrames.size();
-    if (!result.ran || clickFrames.size() != clickSamples.size() || polls.size() < 2) {
+    if (!result.ran || clickFrames.size() > clickSamples.size() || polls.size() < 2) {
         result.ran = false;
         return result;
     }
-    for (size_t k = 0; k < clickFrames.size(); ++k) {
-        auto block = std::upper_bound(blocks.begin(), blocks.end(), clickFrames[k],
-                                      [](int64_t frame, const CapturedBlock& b) { return frame < b.firstFrame; });
+    // The engine's position at the time a captured frame was played; nan outside the polls.
+    auto positionAt = [&](int64_t frame) -> double {
+        auto block = std::upper_bound(blocks.begin(), blocks.end(), frame,
+                                      [](int64_t f, const CapturedBlock& b) { return f < b.firstFrame; });
         if (block == blocks.begin() || std::isnan((block - 1)->playedAt)) {
-            continue;
+            return NAN;
         }
         --block;
-        const double heardAt =
-            block->playedAt + static_cast<double>(clickFrames[k] - block->firstFrame) / capture.rate;
+        const double heardAt = block->playedAt + static_cast<double>(frame - block->firstFrame) / capture.rate;
         auto after = std::upper_bound(polls.begin(), polls.end(), heardAt,
                                       [](double at, const Poll& poll) { return at < poll.at; });
         if (after == polls.begin() || after == polls.end()) {
-            continue;
+            return NAN;
         }
         const Poll& p0 = *(after - 1);
         const Poll& p1 = *after;
-        const double position = p0.sample + (p1.sample - p0.sample) * (heardAt - p0.at) / (p1.at - p0.at);
-        result.errorMs.push_back((position - static_cast<double>(clickSamples[k])) / playRate * 1000.0);
+        return p0.sample + (p1.sample - p0.sample) * (heardAt - p0.at) / (p1.at - p0.at);
+    };
+    // A click the server dropped (an underrun on a loaded machine) is missing from the
+    // capture: each click found is matched to the track's by the gap since the one before,
+    // the first by the engine's position, which is far less than half an interval off.
+    if (clickFrames.empty()) {
+        return result;
+    }
+    const double spacing = static_cast<double>(kInterval) / playRate * capture.rate;  // capture frames
+    const double first = positionAt(clickFrames[0]);
+    if (std::isnan(first)) {
+        result.ran = false;
+        return result;
+    }
+    auto index = static_cast<int64_t>(std::lrint((first - static_cast<double>(lead)) / kInterval));
+    for (size_t k = 0; k < clickFrames.size(); ++k) {
+        if (k > 0) {
+            index += std::max<int64_t>(1, std::lrint(static_cast<double>(clickFrames[k] - clickFrames[k - 1]) / spacing));
+        }
+        if (index < 0 || index >= static_cast<int64_t>(clickSamples.size())) {
+            continue;
+        }
+        const double position = positionAt(clickFrames[k]);
+        if (!std::isnan(position)) {
+            result.errorMs.push_back((position - static_cast<double>(clickSamples[static_cast<size_t>(index)])) /
+                                     playRate * 1000.0);
+        }
     }
     return result;
 }
@@ -318,8 +343,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             const Figures figures = figuresOf(result.errorMs);
-            std::printf("run %d, %d %%: %zu clicks, median %.2f ms, worst %.2f ms, mean signed %+.2f ms\n", run,
-                        speeds[i], result.errorMs.size(), figures.median, figures.worst, figures.mean);
+            std::printf("run %d, %d %%: %zu clicks (%zu lost), median %.2f ms, worst %.2f ms, mean signed %+.2f ms\n",
+                        run, speeds[i], result.errorMs.size(), result.clicksExpected - result.clicksFound,
+                        figures.median, figures.worst, figures.mean);
             if (std::getenv("MARK_LATENCY_ALL") != nullptr) {
                 for (double error : result.errorMs) std::printf("%.1f ", error);
                 std::printf("\n");
