@@ -255,29 +255,39 @@ SpeedResult measureSpeed(Capture& capture, const TempDir& dir, int32_t speedPerc
         return p0.sample + (p1.sample - p0.sample) * (heardAt - p0.at) / (p1.at - p0.at);
     };
     // A click the server dropped (an underrun on a loaded machine) is missing from the
-    // capture: each click found is matched to the track's by the gap since the one before,
-    // the first by the engine's position, which is far less than half an interval off.
+    // capture: the clicks found are numbered by the gaps between them, and the numbering is
+    // placed on the track where it gives the smallest median error (with no click missing,
+    // there is one place only).
     if (clickFrames.empty()) {
         return result;
     }
     const double spacing = static_cast<double>(kInterval) / playRate * capture.rate;  // capture frames
-    const double first = positionAt(clickFrames[0]);
-    if (std::isnan(first)) {
-        result.ran = false;
-        return result;
+    std::vector<int64_t> number{0};
+    for (size_t k = 1; k < clickFrames.size(); ++k) {
+        number.push_back(number.back() +
+                         std::max<int64_t>(1, std::lrint(static_cast<double>(clickFrames[k] - clickFrames[k - 1]) / spacing)));
     }
-    auto index = static_cast<int64_t>(std::lrint((first - static_cast<double>(lead)) / kInterval));
-    for (size_t k = 0; k < clickFrames.size(); ++k) {
-        if (k > 0) {
-            index += std::max<int64_t>(1, std::lrint(static_cast<double>(clickFrames[k] - clickFrames[k - 1]) / spacing));
+    std::vector<double> positions;
+    for (int64_t frame : clickFrames) {
+        positions.push_back(positionAt(frame));
+    }
+    double bestMedian = INFINITY;
+    for (int64_t base = 0; base + number.back() < static_cast<int64_t>(clickSamples.size()); ++base) {
+        std::vector<double> errors;
+        for (size_t k = 0; k < clickFrames.size(); ++k) {
+            if (!std::isnan(positions[k])) {
+                const auto sample = static_cast<double>(clickSamples[static_cast<size_t>(base + number[k])]);
+                errors.push_back((positions[k] - sample) / playRate * 1000.0);
+            }
         }
-        if (index < 0 || index >= static_cast<int64_t>(clickSamples.size())) {
-            continue;
+        std::vector<double> magnitude;
+        for (double error : errors) {
+            magnitude.push_back(std::fabs(error));
         }
-        const double position = positionAt(clickFrames[k]);
-        if (!std::isnan(position)) {
-            result.errorMs.push_back((position - static_cast<double>(clickSamples[static_cast<size_t>(index)])) /
-                                     playRate * 1000.0);
+        const double median = quantile(magnitude, 0.5);
+        if (!errors.empty() && median < bestMedian) {
+            bestMedian = median;
+            result.errorMs = errors;
         }
     }
     return result;
