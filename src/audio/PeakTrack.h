@@ -28,9 +28,9 @@ void buildPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& t
 void freePeakTrack(PeakTrack& track);
 
 // The arithmetic of the scan, in extended precision with halves rounded to even.
-/* round(length * peakRate / bytesPerSecond); 0 for a length of 0 or less (a stream past
-   2 GB wraps negative), no bytes per second, or more values than a 32-bit count holds */
-int32_t peakCount(int32_t length, int32_t peakRate, int32_t bytesPerSecond);
+/* round(length * peakRate / bytesPerSecond), length in bytes; 0 for a length of 0 or less (the
+   engine's -1 for no stream), no bytes per second, or more values than a 32-bit count holds */
+int32_t peakCount(int64_t length, int32_t peakRate, int32_t bytesPerSecond);
 /* round(k * bytesPerSecond / peakRate): the stream byte of value k, not aligned to a sample */
 int64_t peakPosition(int32_t k, int32_t bytesPerSecond, int32_t peakRate);
 /* round(65536 * sample), the value before scaling */
