@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "AudioEngine.h"
 
@@ -54,7 +55,15 @@ bool openPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& ti
     track.decodeStream = decode;
     const auto length = static_cast<int64_t>(BASS_ChannelGetLength(decode, BASS_POS_BYTE));
     track.count = peakCount(length, peakRate, timebase.bytesPerSecond);
-    track.values.assign(static_cast<size_t>(track.count), 0);
+    try {
+        track.values.assign(static_cast<size_t>(track.count), 0);
+    } catch (const std::bad_alloc&) {
+        // A day at a high preview rate can ask for gigabytes: no preview rather than a crash.
+        BASS_StreamFree(decode);
+        track = PeakTrack{};
+        peakRate = 0;
+        return false;
+    }
     return true;
 }
 

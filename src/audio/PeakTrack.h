@@ -15,8 +15,8 @@ struct PeakTrack {
 };
 
 /* opens audio.audioFileName for decoding and sizes the track for peakRate (count values of 0);
-   false, with peakRate set to 0, when the file cannot be decoded. False and nothing else when
-   peakRate <= 0. */
+   false, with peakRate set to 0, when the file cannot be decoded or the values do not fit in
+   memory. False and nothing else when peakRate <= 0. */
 bool openPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& timebase, int32_t& peakRate);
 /* reads the values through the stream openPeakTrack opened, scales them to waveformHeight and
    closes the stream */

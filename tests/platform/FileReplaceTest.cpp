@@ -72,6 +72,32 @@ TEST(AtomicSave, ReplacesAnExistingOutputAndKeepsItsMode) {
     EXPECT_EQ(modeOf(target), 0640u);
 }
 
+TEST(AtomicSave, TheOutputNameGetsANewFileAndOtherHardLinksKeepTheOld) {
+    TempFolder folder;
+    const std::string target = folder.file("out.srt");
+    writeFile(target, "old content");
+    ASSERT_EQ(link(target.c_str(), folder.file("other.srt").c_str()), 0);
+    ASSERT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(readFile(target), kBytes);
+    EXPECT_EQ(readFile(folder.file("other.srt")), "old content");
+}
+
+// Only root can give a file away; as any other user the new file is the saver's own.
+TEST(AtomicSave, AsRootTheNewFileKeepsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempFolder folder;
+    const std::string target = folder.file("theirs.srt");
+    writeFile(target, "old content");
+    ASSERT_EQ(chown(target.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0664), 0);
+    ASSERT_TRUE(replaceFileContents(target, kBytes));
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
 TEST(AtomicSave, NewFileGetsModeLessUmask) {
     TempFolder folder;
     const mode_t old = umask(022);
