@@ -72,8 +72,8 @@ int64_t seekStep(Program& program) {
 void seekForward(Program& program) {
     AudioState& audio = program.audio;
     pollPosition(audio);
-    // No upper bound: the sum wraps as a 32-bit position, on purpose and defined.
-    audio.playPosition = lowPositionBits(int64_t{audio.playPosition} + seekStep(program));
+    // No upper bound: a position past the end is kept (and shown) while the engine refuses it.
+    audio.playPosition += seekStep(program);
     moveStreamToPlayPosition(audio);
     if (!isPlaying(audio)) {
         convertPosition(audio, program.timebase);
@@ -85,8 +85,8 @@ void seekForward(Program& program) {
 void seekBackward(Program& program) {
     AudioState& audio = program.audio;
     pollPosition(audio);
-    int64_t target = int64_t{audio.playPosition} - seekStep(program);
-    audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
+    int64_t target = audio.playPosition - seekStep(program);
+    audio.playPosition = target < 0 ? 0 : target;
     moveStreamToPlayPosition(audio);
     if (isPausedOrStopped(audio)) {
         convertPosition(audio, program.timebase);
@@ -166,9 +166,9 @@ void replayCurrent(Program& program) {  // F9
     PlaybackModes& modes = program.modes;
     AudioState& audio = program.audio;
     modes.followMode = true;
-    int64_t target = int64_t{timeToPosition(program.timebase, currentEntry(program.table).start)} -
+    int64_t target = timeToPosition(program.timebase, currentEntry(program.table).start) -
                      program.timebase.bytesPerSecond;
-    audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
+    audio.playPosition = target < 0 ? 0 : target;
     moveStreamToPlayPosition(audio);
     playStream(audio);
     modes.enterPhase = EnterPhase::start;

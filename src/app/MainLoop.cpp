@@ -38,11 +38,10 @@ void loopReplay(Program& program) {
     SubtitleEntry& entry = currentEntry(program.table);
     repairEntry(timebase, entry);
     int64_t margin = kLoopMarginSeconds * timebase.bytesPerSecond;
-    // Positions are 32-bit values: the limit wraps like one, on purpose.
-    int32_t limit = lowPositionBits(int64_t{timeToPosition(timebase, entry.end)} + margin);
+    int64_t limit = timeToPosition(timebase, entry.end) + margin;
     if (audio.playPosition < limit) return;
-    int64_t target = int64_t{timeToPosition(timebase, entry.start)} - margin;
-    audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
+    int64_t target = timeToPosition(timebase, entry.start) - margin;
+    audio.playPosition = target < 0 ? 0 : target;
     moveStreamToPlayPosition(audio);
 }
 

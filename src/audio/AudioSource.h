@@ -12,7 +12,7 @@
 
 struct AudioState {
     uint32_t playbackStream = 0;  // engine handle, non-zero once opened
-    int32_t playPosition = 0;     // stream bytes
+    int64_t playPosition = 0;     // stream bytes
     CueTime playTime;             // of playPosition
     int32_t streamFrequency = 0;  // Hz, the stream's own rate
     float channelVolume = 1.0f;   // 0..1 engine scale

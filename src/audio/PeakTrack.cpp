@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "AudioEngine.h"
 
@@ -17,7 +18,7 @@ constexpr BassDword kOneFloat = BASS_DATA_FLOAT | 4;
 
 }  // namespace
 
-int32_t peakCount(int32_t length, int32_t peakRate, int32_t bytesPerSecond) {
+int32_t peakCount(int64_t length, int32_t peakRate, int32_t bytesPerSecond) {
     if (length <= 0 || peakRate <= 0 || bytesPerSecond <= 0) {
         return 0;
     }
@@ -52,9 +53,17 @@ bool openPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& ti
         return false;
     }
     track.decodeStream = decode;
-    const auto length = static_cast<int32_t>(static_cast<uint32_t>(BASS_ChannelGetLength(decode, BASS_POS_BYTE)));
+    const auto length = static_cast<int64_t>(BASS_ChannelGetLength(decode, BASS_POS_BYTE));
     track.count = peakCount(length, peakRate, timebase.bytesPerSecond);
-    track.values.assign(static_cast<size_t>(track.count), 0);
+    try {
+        track.values.assign(static_cast<size_t>(track.count), 0);
+    } catch (const std::bad_alloc&) {
+        // A day at a high preview rate can ask for gigabytes: no preview rather than a crash.
+        BASS_StreamFree(decode);
+        track = PeakTrack{};
+        peakRate = 0;
+        return false;
+    }
     return true;
 }
 

@@ -15,8 +15,8 @@ struct PeakTrack {
 };
 
 /* opens audio.audioFileName for decoding and sizes the track for peakRate (count values of 0);
-   false, with peakRate set to 0, when the file cannot be decoded. False and nothing else when
-   peakRate <= 0. */
+   false, with peakRate set to 0, when the file cannot be decoded or the values do not fit in
+   memory. False and nothing else when peakRate <= 0. */
 bool openPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& timebase, int32_t& peakRate);
 /* reads the values through the stream openPeakTrack opened, scales them to waveformHeight and
    closes the stream */
@@ -28,9 +28,9 @@ void buildPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& t
 void freePeakTrack(PeakTrack& track);
 
 // The arithmetic of the scan, in extended precision with halves rounded to even.
-/* round(length * peakRate / bytesPerSecond); 0 for a length of 0 or less (a stream past
-   2 GB wraps negative), no bytes per second, or more values than a 32-bit count holds */
-int32_t peakCount(int32_t length, int32_t peakRate, int32_t bytesPerSecond);
+/* round(length * peakRate / bytesPerSecond), length in bytes; 0 for a length of 0 or less (the
+   engine's -1 for no stream), no bytes per second, or more values than a 32-bit count holds */
+int32_t peakCount(int64_t length, int32_t peakRate, int32_t bytesPerSecond);
 /* round(k * bytesPerSecond / peakRate): the stream byte of value k, not aligned to a sample */
 int64_t peakPosition(int32_t k, int32_t bytesPerSecond, int32_t peakRate);
 /* round(65536 * sample), the value before scaling */

@@ -1,6 +1,5 @@
 // Playback stream queries, moves and settings shared by the main loop, the key commands and
-// shutdown. Positions are 32-bit signed byte offsets throughout the program; the engine
-// speaks 64 bits.
+// shutdown. Positions are 64-bit signed byte offsets throughout the program, as the engine's.
 #include "Playback.h"
 
 #include "AudioEngine.h"
@@ -23,7 +22,7 @@ bool isPausedOrStopped(const AudioState& audio) {
 
 void pollPosition(AudioState& audio) {
     BassQword position = BASS_ChannelGetPosition(audio.playbackStream, BASS_POS_BYTE);
-    audio.playPosition = lowPositionBits(static_cast<int64_t>(position));
+    audio.playPosition = static_cast<int64_t>(position);  // the engine's -1 for no stream stays -1
 }
 
 void convertPosition(AudioState& audio, const Timebase& timebase) {
@@ -31,8 +30,8 @@ void convertPosition(AudioState& audio, const Timebase& timebase) {
 }
 
 void moveStreamToPlayPosition(const AudioState& audio) {
-    int64_t extended = audio.playPosition;  // sign extension: a negative position stays negative
-    BASS_ChannelSetPosition(audio.playbackStream, static_cast<BassQword>(extended), BASS_POS_BYTE);
+    // A negative position becomes a huge unsigned one, which the engine refuses.
+    BASS_ChannelSetPosition(audio.playbackStream, static_cast<BassQword>(audio.playPosition), BASS_POS_BYTE);
 }
 
 void playStream(const AudioState& audio) { BASS_ChannelPlay(audio.playbackStream, kNoRestart); }

@@ -13,11 +13,11 @@
 bool isPlaying(const AudioState& audio);
 /* true when the stream is paused, or stopped (never played, or ran to its end) */
 bool isPausedOrStopped(const AudioState& audio);
-/* playPosition := the low 32 bits, as signed, of the stream's byte position */
+/* playPosition := the stream's byte position (-1 for no stream) */
 void pollPosition(AudioState& audio);
 /* playTime := the time of playPosition */
 void convertPosition(AudioState& audio, const Timebase& timebase);
-/* moves the stream to playPosition (sign-extended to 64 bits, in bytes) */
+/* moves the stream to playPosition in bytes (the engine refuses a negative one) */
 void moveStreamToPlayPosition(const AudioState& audio);
 
 /* plays the stream on from where it stands (the engine's answer is not checked) */

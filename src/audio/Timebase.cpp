@@ -1,6 +1,6 @@
-// Conversions between stream byte positions and CueTime, in the 32-bit signed arithmetic the
-// rest of the program counts in. Products are formed in 64 bits and truncated to 32 on
-// purpose, so a wrap is the defined two's-complement wrap rather than undefined overflow.
+// Conversions between 64-bit stream byte positions and CueTime. Every position of 32 bits
+// converts exactly as the 32-bit arithmetic did, wraps of the products included (formed in
+// 64 bits and truncated on purpose); longer positions convert to their true times.
 #include "Timebase.h"
 
 int32_t lowPositionBits(int64_t position) {
@@ -19,34 +19,35 @@ int32_t divide(int32_t dividend, int32_t divisor) {
     return lowPositionBits(int64_t{dividend} / divisor);
 }
 
-int32_t remainder(int32_t dividend, int32_t divisor) {
-    if (divisor == 0) {
-        return 0;
-    }
-    return lowPositionBits(int64_t{dividend} % divisor);
-}
+// The same on a 64-bit dividend: the quotient, and what is left of the dividend after it.
+// For a dividend of 32 bits both equal the 32-bit results (the remainder of INT32_MIN / -1
+// is 0 either way), so the steps of positionToTime stay those of the 32-bit arithmetic.
+int64_t quotient(int64_t dividend, int32_t divisor) { return divisor == 0 ? 0 : dividend / divisor; }
+int64_t rest(int64_t dividend, int32_t divisor) { return divisor == 0 ? dividend : dividend % divisor; }
 
 }  // namespace
 
-CueTime positionToTime(const Timebase& timebase, int32_t p) {
+CueTime positionToTime(const Timebase& timebase, int64_t p) {
+    const int32_t perSecond = timebase.bytesPerSecond;
     CueTime t;
-    t.centiseconds =
-        divide(lowPositionBits(int64_t{remainder(p, timebase.bytesPerSecond)} * 100), timebase.bytesPerSecond);
-    t.hours = divide(p, timebase.bytesPerHour);
-    int32_t r = lowPositionBits(int64_t{p} - int64_t{t.hours} * timebase.bytesPerHour);
-    t.minutes = divide(r, timebase.bytesPerMinute);
-    r = lowPositionBits(int64_t{r} - int64_t{t.minutes} * timebase.bytesPerMinute);
-    t.seconds = divide(r, timebase.bytesPerSecond);
+    // |p mod perSecond| < 2^31, so the centisecond product wraps exactly as the 32-bit one.
+    const int64_t inSecond = perSecond == 0 ? 0 : p % perSecond;
+    t.centiseconds = divide(lowPositionBits(inSecond * 100), perSecond);
+    t.hours = lowPositionBits(quotient(p, timebase.bytesPerHour));
+    const int64_t inHour = rest(p, timebase.bytesPerHour);
+    t.minutes = lowPositionBits(quotient(inHour, timebase.bytesPerMinute));
+    t.seconds = lowPositionBits(quotient(rest(inHour, timebase.bytesPerMinute), perSecond));
     return t;
 }
 
-int32_t timeToPosition(const Timebase& timebase, const CueTime& t) {
+int64_t timeToPosition(const Timebase& timebase, const CueTime& t) {
     const int32_t centiTerm = divide(lowPositionBits(int64_t{t.centiseconds} * timebase.bytesPerSecond), 100);
-    return lowPositionBits(int64_t{t.hours} * timebase.bytesPerHour + int64_t{t.minutes} * timebase.bytesPerMinute +
-                  int64_t{t.seconds} * timebase.bytesPerSecond + centiTerm);
+    return int64_t{t.hours} * timebase.bytesPerHour + int64_t{t.minutes} * timebase.bytesPerMinute +
+           int64_t{t.seconds} * timebase.bytesPerSecond + centiTerm;
 }
 
-// The byte position of t without the 32-bit wrap. Below 2^31 bytes it equals timeToPosition.
+// The byte position of t from bytesPerSecond alone, so that no wrapped field (an absurd
+// rate) can make an end look reversed.
 int64_t unwrappedPosition(const Timebase& timebase, const CueTime& t) {
     const int64_t perSecond = timebase.bytesPerSecond;
     return int64_t{t.hours} * perSecond * 3600 + int64_t{t.minutes} * perSecond * 60 + int64_t{t.seconds} * perSecond +
@@ -54,15 +55,13 @@ int64_t unwrappedPosition(const Timebase& timebase, const CueTime& t) {
 }
 
 void repairEntry(const Timebase& timebase, SubtitleEntry& entry) {
-    // Compared without the wrap: an entry that starts before the 2^31st byte and ends after
-    // it would otherwise look reversed and lose its end.
     if (unwrappedPosition(timebase, entry.end) < unwrappedPosition(timebase, entry.start)) {
         entry.end = entry.start;
         stepTime(entry.end, 100);
     }
 }
 
-EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int32_t p) {
+EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int64_t p) {
     if (p < timeToPosition(timebase, entry.start)) return EntryPlace::before;
     return p <= timeToPosition(timebase, entry.end) ? EntryPlace::inside : EntryPlace::after;
 }

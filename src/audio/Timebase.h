@@ -1,6 +1,6 @@
 // Stream byte positions are the program's measure of playback time. The timebase converts
-// them to and from CueTime in 32-bit signed arithmetic that wraps as defined (products are
-// formed in 64 bits and truncated on purpose).
+// them to and from CueTime. Positions are 64-bit, so a recording of any length has its true
+// times; the three fields are 32-bit products that wrap as defined (only for absurd rates).
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,16 @@ struct Timebase {
    they spell */
 int32_t lowPositionBits(int64_t position);
 /* the CueTime of byte position p, truncating signed divisions (0:00:00.00 without a
-   timebase, where a divisor is 0) */
-CueTime positionToTime(const Timebase& timebase, int32_t p);
-/* the byte position of t, wrapping in 32 bits; the centisecond term truncates */
-int32_t timeToPosition(const Timebase& timebase, const CueTime& t);
+   timebase, where a divisor is 0); for every p of 32 bits exactly the 32-bit result, hours
+   cut to 32 bits only past 2^31 of them */
+CueTime positionToTime(const Timebase& timebase, int64_t p);
+/* the byte position of t, not wrapped: below 2^31 the 32-bit result; the centisecond term
+   truncates (its product with bytesPerSecond wraps in 32 bits as ever) */
+int64_t timeToPosition(const Timebase& timebase, const CueTime& t);
 enum class EntryPlace { before, inside, after };
-/* where byte position p stands against entry, compared as 32-bit stream positions, not as
-   times: before its start, inside (both bounds inclusive) or after its end */
-EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int32_t p);
+/* where byte position p stands against entry, compared as stream positions, not as times:
+   before its start, inside (both bounds inclusive) or after its end */
+EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int64_t p);
 /* an end strictly before its start (as positions, compared without the 32-bit wrap)
    becomes the start plus 1 s */
 void repairEntry(const Timebase& timebase, SubtitleEntry& entry);

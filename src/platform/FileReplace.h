@@ -18,23 +18,31 @@ bool replaceFileContents(const std::string& path, std::string_view bytes);
 // before it computes the bytes: begin creates the temporary, commit fills it and puts it in
 // place, abandon removes it again. replaceFileContents is begin followed by commit.
 struct FileReplacement {
-    std::string target;     // the file replaced on commit (a symbolic link's own target)
-    std::string temporary;  // the file being written: target's folder, temporaryNamePrefix + 6 characters
+    std::string target;     // the file replaced on commit (at the end of a symbolic link chain)
+    std::string temporary;  // the file being written: target's folder, named by temporaryNameTemplate
     intptr_t handle = -1;   // the open temporary between begin and commit or abandon, else -1
 };
 
 /* creates the temporary for path, with the existing file's permissions (on POSIX; a new
-   file's are the default less the umask); false (nothing created, nothing to undo) when the
-   file exists but is not a writable regular file, or no file can be created beside it */
+   file's are the default less the umask). A symbolic link (or a chain of them) is followed:
+   the file it names is replaced, or created when it does not exist yet, and the link stays.
+   False (nothing created, nothing to undo) when the file exists but is not a writable regular
+   file, a link cannot be followed, or no file can be created beside the file */
 bool beginFileReplacement(FileReplacement& replacement, const std::string& path);
 /* writes bytes to the temporary, flushes them to disk and puts the temporary in the target's
-   place, then removes temporaries left by earlier interrupted replacements of the same target;
-   on any failure removes the temporary, leaves the target as it was and returns false */
+   place, then removes the temporaries of the same target that this program's interrupted
+   replacements left: only those whose writing process no longer runs. Any other file stays.
+   On any failure removes the temporary, leaves the target as it was and returns false */
 bool commitFileReplacement(FileReplacement& replacement, std::string_view bytes);
 /* closes and removes the temporary; the target is untouched */
 void abandonFileReplacement(FileReplacement& replacement);
 
-inline constexpr size_t kTemporaryRandomChars = 6;  // characters after the prefix
-/* "<name>.tmp-" for a target file named fileName (no folder), the name cut so that the
-   prefix and the random characters fit in one 255-byte file name */
-std::string temporaryNamePrefix(std::string_view fileName);
+inline constexpr size_t kTemporaryRandomChars = 6;  // letters and digits, XXXXXX in the template
+inline constexpr std::string_view kTemporarySuffix = ".tmp";  // after the random characters
+/* "<name>.brevandel-<pid>-XXXXXX.tmp" for a target file named fileName (no folder) written by
+   process pid (> 0), the name cut so that the whole fits in one 255-byte file name for any
+   32-bit pid; the XXXXXX become the random characters */
+std::string temporaryNameTemplate(std::string_view fileName, int64_t pid);
+/* the pid in candidate when it is a temporary that temporaryNameTemplate names for fileName,
+   random characters filled in; -1 for every other name */
+int64_t temporaryWriter(std::string_view fileName, std::string_view candidate);

@@ -1,4 +1,4 @@
-// The replacement on POSIX: mkstemp beside the target, write, fsync, rename, then the folder
+// The replacement on POSIX: mkstemps beside the target, write, fsync, rename, then the folder
 // fsynced. The target itself is never opened for writing, so a failed or interrupted
 // replacement leaves it byte for byte as it was.
 #include "FileReplace.h"
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +41,6 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string temporaryPrefix(const std::string& target) { return temporaryNamePrefix(nameOf(target)); }
 
 mode_t currentUmask() {
     // umask can only be read by setting it; the replacement runs on the one logic thread.
@@ -56,23 +56,45 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Removes the temporaries that interrupted replacements of target left behind.
+// True only when no process pid exists: a process of another user answers EPERM and stays.
+bool processIsGone(int64_t pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
+
+// Removes the temporaries that interrupted replacements of target left behind: files named
+// as this program names them whose writer has ended. A writer that still runs may be saving
+// the same file right now, so its temporary stays.
 void removeStaleTemporaries(const std::string& target) {
     const std::string folder = folderOf(target);
-    const std::string prefix = temporaryPrefix(target);
+    const std::string name = nameOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name.size() == prefix.size() + kTemporaryRandomChars && name.substr(0, prefix.size()) == prefix) {
-            struct stat st {};
-            if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-                ::unlinkat(dirFd, e->d_name, 0);
-            }
+        if (!processIsGone(temporaryWriter(name, e->d_name))) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            ::unlinkat(dirFd, e->d_name, 0);
         }
     }
     ::closedir(dir);
+}
+
+// Follows path through symbolic links (40 at most, as the kernel does) to the name that is not
+// a link, which may not exist yet. A relative link is relative to the folder of the link.
+bool followLinks(std::string& path) {
+    for (int32_t hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;  // a dangling link's target
+        if (!S_ISLNK(st.st_mode)) return true;
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length <= 0 || static_cast<size_t>(length) >= text.size()) return false;
+        std::string next(text.data(), static_cast<size_t>(length));
+        if (next[0] != '/' && path.find('/') != std::string::npos) next = folderOf(path) + "/" + next;
+        path = std::move(next);
+    }
+    return false;  // a loop, or too long a chain
 }
 
 // Leaves replacement empty; begin's way out before anything was created.
@@ -87,14 +109,10 @@ bool beginFileReplacement(FileReplacement& replacement, const std::string& path)
     abandonFileReplacement(replacement);
     if (path.empty()) return fail(replacement);
     replacement.target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link itself.
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) == nullptr) return fail(replacement);
-        replacement.target = resolved;
-    }
+    // Replace the file a link names, not the link itself.
+    if (!followLinks(replacement.target)) return fail(replacement);
     const std::string& target = replacement.target;
+    struct stat st {};
     mode_t mode = 0644 & ~currentUmask();
     bool exists = false;
     if (::stat(target.c_str(), &st) == 0) {
@@ -105,11 +123,10 @@ bool beginFileReplacement(FileReplacement& replacement, const std::string& path)
     }
     std::string pattern = folderOf(target);
     if (pattern != "/") pattern += '/';
-    pattern += temporaryPrefix(target);
-    pattern.append(kTemporaryRandomChars, 'X');
+    pattern += temporaryNameTemplate(nameOf(target), ::getpid());
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkstemps(name.data(), static_cast<int>(kTemporarySuffix.size()));
     if (fd < 0) return fail(replacement);
     replacement.temporary = name.data();
     replacement.handle = fd;

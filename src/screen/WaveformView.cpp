@@ -12,14 +12,17 @@
 namespace {
 
 // Index of the track value shown in column 1: playPosition * peakRate / bytesPerSecond in
-// extended precision, halves to even. The product of two 32-bit values is exact in a 64-bit
-// mantissa, so only the division and the rounding round. False without a usable timebase.
+// extended precision, halves to even. The product is exact in a 64-bit mantissa for every
+// position below 2^33 (a day at 48 kHz), so only the division and the rounding round. False
+// without a usable timebase.
 bool firstPeak(const Screen& screen, int64_t& first) {
     if (screen.timebase.bytesPerSecond <= 0) return false;
     long double q = static_cast<long double>(screen.audio.playPosition) *
                     static_cast<long double>(screen.geometry.peakRate) /
                     static_cast<long double>(screen.timebase.bytesPerSecond);
-    first = static_cast<int64_t>(nearbyintl(q));  // |q| < 2^62, always representable
+    // Held inside 2^62, so the conversion is defined; the track never has 2^62 values.
+    constexpr long double kBound = 0x1p62L;
+    first = static_cast<int64_t>(nearbyintl(std::clamp(q, -kBound, kBound)));
     return true;
 }
 
@@ -67,7 +70,7 @@ void drawWaveform(Screen& screen) {
         std::vector<ColumnSpan> strokes(static_cast<size_t>(std::max<int64_t>(n, 0)));
         for (int64_t i = 1; i <= n; ++i) {
             int64_t index = first + i - 1;
-            // A position before the stream's start (a wrapped 32-bit position) has no value.
+            // A position before the stream's start has no value.
             if (index < 0 || index >= held) continue;
             // The clipped stroke is the same whether its far end lies just past the band or
             // anywhere beyond it; holding the end at the band keeps the line short and the

@@ -59,7 +59,7 @@ void AppTest::addEntry(CueTime start, CueTime end, const std::string& text) {
     ++table.count;
 }
 
-void AppTest::seek(int32_t position) {
+void AppTest::seek(int64_t position) {
     BASS_ChannelSetPosition(p().audio.playbackStream, static_cast<BassQword>(position), BASS_POS_BYTE);
 }
 

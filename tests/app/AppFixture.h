@@ -31,9 +31,9 @@ protected:
     /* appends an entry to the table */
     void addEntry(CueTime start, CueTime end, const std::string& text);
     /* the stream byte position of t */
-    int32_t at(CueTime t) { return timeToPosition(p().timebase, t); }
+    int64_t at(CueTime t) { return timeToPosition(p().timebase, t); }
     /* moves the (paused or stopped) stream to byte position */
-    void seek(int32_t position);
+    void seek(int64_t position);
     void pressChar(uint8_t code);
     void pressExtended(uint8_t code);
     /* one main loop pass; its result */

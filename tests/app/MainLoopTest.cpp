@@ -24,7 +24,7 @@ TEST_F(MainLoopTest, EnterWhilePlayingMarksThePositionReadInThatPass) {
     ASSERT_TRUE(pass());
     pollPosition(p().audio);
     CueTime after = positionToTime(p().timebase, p().audio.playPosition);
-    int32_t mark = at(p().table.entries[0].start);
+    int64_t mark = at(p().table.entries[0].start);
     EXPECT_GE(mark, at(before));
     EXPECT_LE(mark, at(after));
     EXPECT_EQ(p().modes.enterPhase, EnterPhase::end);

@@ -39,11 +39,16 @@ TEST(PeakArithmetic, PositionsRoundHalvesToEven) {
         EXPECT_EQ(peakPosition(k, 176400, 64), expected[k]) << k;
     }
     EXPECT_EQ(peakPosition(2147483647, 384000, 1), int64_t{2147483647} * 384000) << "no 32-bit overflow";
+    // Past 2^31 bytes: 3:08:20 at 96 kHz mono, the last value of a day at 48 kHz mono.
+    EXPECT_EQ(peakPosition(11300 * 64, 192000, 64), 2169600000);
+    EXPECT_EQ(peakPosition(8639999, 96000, 100), 8294399040);
+    EXPECT_EQ(peakPosition(715828, 192000, 64), 2147484000);
 }
 
 TEST(PeakArithmetic, CountsRoundAndRefuseWrappedLengths) {
     struct Row {
-        int32_t length, peakRate, bytesPerSecond, count;
+        int64_t length;
+        int32_t peakRate, bytesPerSecond, count;
     };
     const Row rows[] = {
         {1764000, 64, 176400, 640},  // 10 s
@@ -55,6 +60,12 @@ TEST(PeakArithmetic, CountsRoundAndRefuseWrappedLengths) {
         {-5, 64, 176400, 0},
         {1000, 64, 0, 0},                  // no timebase
         {2147483647, 11025, 1, 0},         // more than a 32-bit count
+        // Lengths past 2^31 bytes count as they are.
+        {2147483648, 64, 192000, 715828},      // 715827.88
+        {2304000000, 1, 192000, 12000},        // 3 h 20 min at 96 kHz mono
+        {8294400000, 100, 96000, 8640000},     // 24 h at 48 kHz mono
+        {8294400000, 25000, 96000, 0},         // 2160000000 values: more than a 32-bit count
+        {-1, 64, 176400, 0},                   // the engine's answer for no stream
     };
     for (const Row& row : rows) {
         EXPECT_EQ(peakCount(row.length, row.peakRate, row.bytesPerSecond), row.count) << row.length;

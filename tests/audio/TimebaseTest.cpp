@@ -1,5 +1,6 @@
 // The timebase: stream formats to bytes per second, minute and hour, positions to CueTime and
-// back in wrapping 32-bit arithmetic, and the repair of an end that lies before its start.
+// back (the 32-bit results below 2^31 bytes, the true ones above), and the repair of an end
+// that lies before its start.
 #include <gtest/gtest.h>
 
 #include "AudioSource.h"
@@ -44,7 +45,7 @@ TEST(Timebase, FormatsGiveBytesPerSecondMinuteAndHour) {
 TEST(Timebase, PositionsAndTimesConvertWithTruncatingDivisions) {
     struct Row {
         int32_t bytesPerSecond;
-        int32_t position;
+        int64_t position;
         CueTime time;
     };
     const Row toTime[] = {
@@ -56,6 +57,15 @@ TEST(Timebase, PositionsAndTimesConvertWithTruncatingDivisions) {
         {176400, 2147483647, cue(3, 22, 53, 94)},  // the last position there is
         {11025, 110, cue(0, 0, 0, 0)},              // one centisecond is 110.25 bytes
         {176400, -176400, cue(0, 0, -1, 0)},        // truncation toward zero
+        {176400, -2147483647 - 1, cue(-3, -22, -53, -94)},
+        // Past 2^31 bytes: 96 kHz mono passes it at 3:06:24.81, 48 kHz mono at 6:12:49.
+        {192000, 2147483648, cue(3, 6, 24, 81)},
+        {192000, 2169600000, cue(3, 8, 20, 0)},
+        {192000, 2304000000, cue(3, 20, 0, 0)},
+        {96000, 8294399999, cue(23, 59, 59, 99)},
+        {96000, 8294400000, cue(24, 0, 0, 0)},
+        {96000, 34559999040, cue(99, 59, 59, 99)},
+        {96000, 34560000000, cue(100, 0, 0, 0)},
     };
     for (const Row& row : toTime) {
         const Timebase t = makeTimebase(row.bytesPerSecond / 2, 1, 0);
@@ -66,8 +76,16 @@ TEST(Timebase, PositionsAndTimesConvertWithTruncatingDivisions) {
         {176400, 656765424, cue(1, 2, 3, 16)},
         {176400, 174636, cue(0, 0, 0, 99)},
         {11025, 110, cue(0, 0, 0, 1)},
-        {176400, -1754807296, cue(4, 0, 0, 0)},  // 2540160000 wraps
+        {176400, 2540160000, cue(4, 0, 0, 0)},  // past 2^31: no longer wrapped to -1754807296
         {176400, 0, cue(0, 0, 0, 0)},
+        {176400, 2147483016, cue(3, 22, 53, 94)},
+        {192000, 2147328000, cue(3, 6, 24, 0)},
+        {192000, 2147483520, cue(3, 6, 24, 81)},
+        {192000, 2147485440, cue(3, 6, 24, 82)},
+        {192000, 2169600000, cue(3, 8, 20, 0)},
+        {96000, 8294399040, cue(23, 59, 59, 99)},
+        {96000, 8294400000, cue(24, 0, 0, 0)},
+        {96000, 34560000000, cue(100, 0, 0, 0)},
     };
     for (const Row& row : toPosition) {
         const Timebase t = makeTimebase(row.bytesPerSecond / 2, 1, 0);
@@ -108,7 +126,7 @@ TEST(Timebase, RepairGivesAnEndBeforeItsStartOneSecond) {
         {cue(6, 45, 49, 50), cue(6, 45, 47, 0), cue(6, 45, 50, 50)},
         {cue(9, 0, 0, 0), cue(8, 59, 59, 99), cue(9, 0, 1, 0)},
     };
-    ASSERT_LT(timeToPosition(mono, across[0].end), 0);
+    ASSERT_LT(lowPositionBits(timeToPosition(mono, across[0].end)), 0);
     for (const Row& row : across) {
         SubtitleEntry entry;
         entry.start = row.start;

@@ -37,7 +37,7 @@ std::vector<std::string> temporariesIn(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+        if (name.find(".brevandel-") != std::string::npos) names.push_back(name);
     }
     closedir(dir);
     return names;

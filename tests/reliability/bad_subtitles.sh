@@ -163,7 +163,7 @@ elif [ "$expected" = roundtrip ]; then
 elif [ "$expected" = unsaved ]; then
     relyRunExpectWindow "$label" "$dir" "F2 F2" talk.wav "$subtitles"
     [ -d "$dir/talk.srt.srt" ] || relyFail "$label: the directory was replaced"
-    leftover=$(find "$dir" -mindepth 1 -name '*.tmp-*')
+    leftover=$(find "$dir" -mindepth 1 -name '*.brevandel-*.tmp')
     [ -z "$leftover" ] || relyFail "$label: the failed save left $leftover"
 else
     relyLaunch "$dir" 120 talk.wav "$subtitles"

@@ -78,6 +78,31 @@ TEST(CaptionLine, ComparesPositionsNotTimes) {
     EXPECT_TRUE(blank(rig));
 }
 
+// 96 kHz mono passes 2^31 bytes at 3:06:24.81: a caption after it is found at its true place.
+TEST(CaptionLine, FindsACaptionPastTwoGigabytes) {
+    struct Row {
+        int64_t position;
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {2169600000 - 1, false},  // 3:08:20 less one byte
+        {2169600000, true},
+        {2169792000, true},       // 3:08:21
+        {2169792000 + 1, false},
+        {2169600000 - 4294967296, false},  // the same low 32 bits, far before
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.position);
+        ScreenRig rig(derivedGeometry(1000, 400, 64, false));
+        rig.timebase = {.bytesPerSecond = 192000, .bytesPerMinute = 11520000, .bytesPerHour = 691200000};
+        putEntry(rig.table, 0, {3, 8, 20, 0}, {3, 8, 21, 0}, "late");
+        rig.modes.followMode = 1;
+        rig.audio.playPosition = row.position;
+        drawCaptionLine(rig.screen, true);
+        EXPECT_EQ(showsRed(rig, "late"), row.shown);
+    }
+}
+
 TEST(CaptionLine, CasesThatOnlyBlankTheBand) {
     struct Row {
         const char* name;

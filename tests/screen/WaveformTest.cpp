@@ -95,6 +95,35 @@ TEST(Waveform, FirstValueRoundsHalvesToEven) {
     }
 }
 
+// Past 2^31 bytes (96 kHz mono from 3:06:24.81 on) column 1 shows the value at the true
+// position; value k is k % 20 + 1 pixels down.
+TEST(Waveform, FirstValuePastTwoGigabytes) {
+    struct Row {
+        int64_t position;
+        int64_t first;
+    };
+    const std::vector<Row> rows = {
+        {2147483648, 715828},    // 715827.88
+        {2169600000, 723200},    // 3:08:20
+        {2169601500, 723200},    // 723200.5 rounds to even
+        {2169604500, 723202},    // 723201.5 rounds to even
+    };
+    std::vector<int32_t> values(800000);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = static_cast<int32_t>(k % 20) + 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.position);
+        ScreenRig rig(derivedGeometry(1000, 400, 64, false));
+        rig.timebase.bytesPerSecond = 192000;
+        rig.audio.playPosition = row.position;
+        track(rig, values);
+        rig.screen.redrawGuard = true;
+        drawWaveform(rig.screen);
+        auto span = greenSpan(rig, 1);
+        EXPECT_EQ(span.first, 22);
+        EXPECT_EQ(span.second, 22 + static_cast<int32_t>(row.first % 20) + 1);
+    }
+}
+
 TEST(Waveform, StrokesCoverTheColumnsTheTrackReaches) {
     struct Row {
         const char* name;

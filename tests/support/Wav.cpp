@@ -2,6 +2,8 @@
 #include "Wav.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "Files.h"
 
@@ -13,10 +15,8 @@ void putLittleEndian(std::string& out, uint32_t value, int32_t bytes) {
     }
 }
 
-}  // namespace
-
-std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>& samples) {
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+// The 44-byte header of a PCM WAV of 16-bit samples with dataBytes of data after it.
+std::string wavHeader(int32_t rate, int32_t channels, uint32_t dataBytes) {
     std::string out = "RIFF";
     putLittleEndian(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
@@ -29,6 +29,13 @@ std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>&
     putLittleEndian(out, 16, 2);
     out += "data";
     putLittleEndian(out, dataBytes, 4);
+    return out;
+}
+
+}  // namespace
+
+std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>& samples) {
+    std::string out = wavHeader(rate, channels, static_cast<uint32_t>(samples.size() * 2));
     for (int16_t sample : samples) {
         putLittleEndian(out, static_cast<uint16_t>(sample), 2);
     }
@@ -37,6 +44,14 @@ std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>&
 
 bool writeWav(const std::string& path, int32_t rate, int32_t channels, const std::vector<int16_t>& samples) {
     return writeFile(path, wavBytes(rate, channels, samples));
+}
+
+bool writeSilentWav(const std::string& path, int32_t rate, int64_t count) {
+    const auto dataBytes = static_cast<uint32_t>(count * 2);
+    if (!writeFile(path, wavHeader(rate, 1, dataBytes))) return false;
+    std::error_code error;
+    std::filesystem::resize_file(path, 44 + uintmax_t{dataBytes}, error);
+    return !error;
 }
 
 int16_t toSample(double value) {

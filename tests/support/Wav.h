@@ -12,6 +12,10 @@ std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>&
 /* writes wavBytes to path; false on an I/O error */
 bool writeWav(const std::string& path, int32_t rate, int32_t channels, const std::vector<int16_t>& samples);
 
+/* writes a mono 16-bit WAV of count samples of silence whose data is a hole in the file (no
+   disk used where the file system has sparse files); false on an I/O error */
+bool writeSilentWav(const std::string& path, int32_t rate, int64_t count);
+
 /* value (-1..1, clamped) as a 16-bit sample, rounded to nearest */
 int16_t toSample(double value);
 
