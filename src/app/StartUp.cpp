@@ -3,6 +3,9 @@
 // hands the exit code back to main.
 #include "StartUp.h"
 
+#include <chrono>
+
+#include "LoadingView.h"
 #include "Playback.h"
 #include "SrtReader.h"
 #include "Settings.h"
@@ -14,10 +17,6 @@ namespace {
 constexpr int32_t kWindowDepth = 3;       // 8 bits per pixel
 constexpr int32_t kWindowSizeMode = 13;   // the size set just before
 constexpr int32_t kShutdownDelay = 100;   // milliseconds
-constexpr int32_t kProgressX = 10, kProgressY = 10;
-constexpr const char* kProgressText =
-    "Inicializace PEAK zvukov\xE9ho n\xE1hledu.. Pros\xEDm, \xE8"
-    "ekejte";
 
 std::string_view argumentText(std::string_view argument) {
     return argument.substr(0, kArgumentCapacity);  // every argument is a 255-byte text
@@ -66,13 +65,40 @@ bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const Impor
     return true;
 }
 
+OpenAudioResult openAudioShowingLoading(Program& program, const LoadingPace& pace) {
+    Picture& picture = program.window.picture;
+    const ScreenGeometry& geometry = program.geometry;
+    AudioState& audio = program.audio;
+    // The text is drawn before the decode starts and presented while it runs.
+    const bool withText = geometry.peakRate > 0;
+    if (withText) drawLoadingText(picture);
+    AudioOpening opening;
+    if (!beginOpenAudio(audio, opening, program.audioArgument, program.subtitleArgument)) {
+        return OpenAudioResult::engineFailed;
+    }
+    if (withText) updateWindow(program.window, 2);
+    const auto start = std::chrono::steady_clock::now();
+    int64_t nextBar = pace.firstBarAfter;  // milliseconds from start
+    for (;;) {
+        int64_t done = 0, expected = 0;
+        const bool running = pollOpenAudio(audio, opening, done, expected);
+        const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= nextBar) {
+            drawLoadingProgress(picture, geometry, done, expected);
+            updateWindow(program.window, 2);
+            nextBar = elapsed + pace.barEvery;
+        }
+        if (!running) break;
+        delayMilliseconds(pace.pollEvery);
+    }
+    return finishOpenAudio(audio, program.timebase, opening);
+}
+
 void buildPreview(Program& program) {
     ScreenGeometry& geometry = program.geometry;
     PeakTrack& track = program.peakTrack;
     if (!openPeakTrack(track, program.audio, program.timebase, geometry.peakRate)) return;
-    // Reading a long file takes a while: the text is shown at once, before the reading.
-    textOut(program.window.picture, kProgressX, kProgressY, kProgressText);
-    updateWindow(program.window, 2);
     readPeakTrack(track, program.timebase, geometry.peakRate, geometry.waveformHeight);
 }
 
@@ -107,8 +133,7 @@ int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
     if (table.count == 0) return endWithWindowClosed(program, kExitBadInput);
 
     AudioState& audio = program.audio;
-    OpenAudioResult opened =
-        openAudio(audio, program.timebase, program.audioArgument, program.subtitleArgument);
+    OpenAudioResult opened = openAudioShowingLoading(program, LoadingPace{});
     if (opened != OpenAudioResult::opened) {
         releaseAudioFileName(audio);  // the engine was already stopped and freed by openAudio
         return endWithWindowClosed(program, kExitNoWindowOrAudio);

@@ -23,9 +23,21 @@ bool hasSrtExtension(std::string_view name);
    opened (the table is then untouched). */
 bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const ImportOptions& options);
 
-/* builds the waveform preview from audio.audioFileName when peakRate > 0, the progress text
-   drawn and presented while the file is read; peakRate becomes 0 when the file cannot be
-   decoded (nothing is drawn then) */
+// How often the loading is shown while the audio decodes.
+struct LoadingPace {
+    int32_t firstBarAfter = 200;  // milliseconds from the decode's start; quicker loads show no bar
+    int32_t barEvery = 200;       // milliseconds between two drawings of the bar
+    int32_t pollEvery = 5;        // milliseconds between two looks at the decode
+};
+
+/* openAudio (same result and state) while showing the loading: with peakRate > 0 the preview's
+   text is drawn before the decode starts and presented; from pace.firstBarAfter on, the
+   progress bar is drawn and presented every pace.barEvery while the decode runs (also once
+   more at its end when due then) */
+OpenAudioResult openAudioShowingLoading(Program& program, const LoadingPace& pace);
+/* builds the waveform preview from audio.audioFileName when peakRate > 0 (the loading text
+   stays on screen meanwhile); peakRate becomes 0 when the file cannot be decoded; draws
+   nothing */
 void buildPreview(Program& program);
 /* runs every start-up step; arguments exclude the program name. Returns 0 when the main loop
    is to begin, else the exit code to end with (the window is closed again by then). */

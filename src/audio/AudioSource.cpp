@@ -3,6 +3,8 @@
 // caller turns a failure into the exit code.
 #include "AudioSource.h"
 
+#include <utility>
+
 #include "AudioEngine.h"
 
 namespace {
@@ -10,9 +12,25 @@ namespace {
 constexpr size_t kNameLimit = 255;  // bytes of a file name the program keeps
 constexpr BassDword kPlaybackFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
 
-BassHandle createPlaybackStream(AudioState& audio, std::string name) {
-    audio.audioFileName = std::move(name);
-    return BASS_StreamCreateFile(0, audio.audioFileName.c_str(), 0, 0, kPlaybackFlags);
+// Starts the decode of name; a name the engine refuses up front counts as a failed try, so
+// the next name (if any) is started instead.
+void beginTry(AudioState& audio, AudioOpening& opening, std::string name) {
+    for (;;) {
+        audio.audioFileName = std::move(name);
+        opening.pending = audioLoadBegin(audio.audioFileName.c_str(), kPlaybackFlags) != 0;
+        if (opening.pending || opening.nextName.empty()) return;
+        name = std::exchange(opening.nextName, std::string());
+    }
+}
+
+// Ends the running try (audioLoadFinish waits for it); when it gave no stream, the next name
+// is tried.
+void settleTry(AudioState& audio, AudioOpening& opening) {
+    opening.stream = audioLoadFinish();
+    opening.pending = false;
+    if (opening.stream == 0 && !opening.nextName.empty()) {
+        beginTry(audio, opening, std::exchange(opening.nextName, std::string()));
+    }
 }
 
 }  // namespace
@@ -37,20 +55,47 @@ std::string derivedAudioName(std::string_view subtitleName, std::string_view ext
 
 OpenAudioResult openAudio(AudioState& audio, Timebase& timebase, std::string_view audioArgument,
                           std::string_view subtitleArgument) {
-    if (BASS_Init(-1, 44100, 0, nullptr, nullptr) == 0) {
+    AudioOpening opening;
+    if (!beginOpenAudio(audio, opening, audioArgument, subtitleArgument)) {
         return OpenAudioResult::engineFailed;
+    }
+    return finishOpenAudio(audio, timebase, opening);
+}
+
+bool beginOpenAudio(AudioState& audio, AudioOpening& opening, std::string_view audioArgument,
+                    std::string_view subtitleArgument) {
+    opening = AudioOpening{};
+    if (BASS_Init(-1, 44100, 0, nullptr, nullptr) == 0) {
+        return false;
     }
     BASS_Start();
     const std::string_view argument = audioArgument.substr(0, kNameLimit);
-    BassHandle stream = 0;
     if (argument != "=") {
-        stream = createPlaybackStream(audio, std::string(argument));
+        beginTry(audio, opening, std::string(argument));
     } else {
-        stream = createPlaybackStream(audio, derivedAudioName(subtitleArgument, ".wav"));
-        if (stream == 0) {
-            stream = createPlaybackStream(audio, derivedAudioName(subtitleArgument, ".mp3"));
-        }
+        opening.nextName = derivedAudioName(subtitleArgument, ".mp3");
+        beginTry(audio, opening, derivedAudioName(subtitleArgument, ".wav"));
     }
+    return true;
+}
+
+bool pollOpenAudio(AudioState& audio, AudioOpening& opening, int64_t& done, int64_t& expected) {
+    done = 0;
+    expected = 0;
+    while (opening.pending) {
+        if (audioLoadPoll(done, expected)) {
+            return true;
+        }
+        settleTry(audio, opening);
+    }
+    return false;
+}
+
+OpenAudioResult finishOpenAudio(AudioState& audio, Timebase& timebase, AudioOpening& opening) {
+    while (opening.pending) {
+        settleTry(audio, opening);
+    }
+    const BassHandle stream = opening.stream;
     if (stream == 0) {
         releaseAudioFileName(audio);
         BASS_Stop();

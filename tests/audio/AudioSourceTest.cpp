@@ -2,7 +2,9 @@
 // 255-character cuts, the failures and what each leaves behind, on SDL's dummy driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "AudioEngine.h"
 #include "AudioSource.h"
@@ -20,6 +22,20 @@ void closeAudio(AudioState& audio) {
 bool makeMp3(const std::string& wav, const std::string& mp3) {
     const std::string command = "ffmpeg -nostdin -v error -y -i '" + wav + "' '" + mp3 + "'";
     return std::system(command.c_str()) == 0;
+}
+
+// openAudio in its three steps, polling until the decode ends; done and expected: what the
+// last poll reported.
+OpenAudioResult openStepwise(AudioState& audio, Timebase& timebase, const std::string& argument,
+                             const std::string& subtitle, int64_t& done, int64_t& expected) {
+    AudioOpening opening;
+    if (!beginOpenAudio(audio, opening, argument, subtitle)) return OpenAudioResult::engineFailed;
+    EXPECT_EQ(audio.playbackStream, 0u) << "no stream before the decode ends";
+    while (pollOpenAudio(audio, opening, done, expected)) {
+        EXPECT_GE(done, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return finishOpenAudio(audio, timebase, opening);
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -104,20 +120,37 @@ TEST(OpenAudio, EqualsSignTriesWavThenMp3BesideTheSubtitles) {
         if (row.wav) {
             ASSERT_TRUE(writeWav(dir.file("talk.wav"), 22050, 1, toneSamples(22050, 300, 2205, 0.0, 0.5)));
         }
-        useAudioDriver("");
-        AudioState audio;
-        Timebase timebase;
-        const OpenAudioResult result = openAudio(audio, timebase, "=", dir.file(row.subtitle));
-        if (row.chosen == nullptr) {
-            EXPECT_EQ(result, OpenAudioResult::fileFailed);
-            EXPECT_TRUE(audio.audioFileName.empty()) << "the name is released";
-            EXPECT_EQ(BASS_GetVolume(), -1.0f) << "the engine is stopped and freed";
-            continue;
+        for (bool stepwise : {false, true}) {
+            SCOPED_TRACE(stepwise ? "begin, poll, finish" : "openAudio");
+            useAudioDriver("");
+            AudioState audio;
+            Timebase timebase;
+            int64_t done = -1, expected = -1;
+            const OpenAudioResult result =
+                stepwise ? openStepwise(audio, timebase, "=", dir.file(row.subtitle), done, expected)
+                         : openAudio(audio, timebase, "=", dir.file(row.subtitle));
+            if (row.chosen == nullptr) {
+                EXPECT_EQ(result, OpenAudioResult::fileFailed);
+                EXPECT_TRUE(audio.audioFileName.empty()) << "the name is released";
+                EXPECT_EQ(audio.playbackStream, 0u);
+                EXPECT_EQ(BASS_GetVolume(), -1.0f) << "the engine is stopped and freed";
+                continue;
+            }
+            ASSERT_EQ(result, OpenAudioResult::opened);
+            EXPECT_EQ(audio.audioFileName, dir.file(row.chosen));
+            const bool wav = endsWith(row.chosen, ".wav");
+            EXPECT_EQ(timebase.bytesPerSecond, wav ? 44100 : 96000);
+            if (stepwise) {
+                // The last poll reports the chosen file's decode, complete; an MP3 states
+                // a length that is only near the decoded one.
+                EXPECT_EQ(done, static_cast<int64_t>(BASS_ChannelGetLength(audio.playbackStream, BASS_POS_BYTE) / 2));
+                if (wav) {
+                    EXPECT_EQ(expected, 2205);
+                }
+                EXPECT_GT(expected, 0);
+            }
+            closeAudio(audio);
         }
-        ASSERT_EQ(result, OpenAudioResult::opened);
-        EXPECT_EQ(audio.audioFileName, dir.file(row.chosen));
-        EXPECT_EQ(timebase.bytesPerSecond, endsWith(row.chosen, ".wav") ? 44100 : 96000);
-        closeAudio(audio);
     }
 }
 
