@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "BenchWindow.h"
 #include "GraphWindow.h"
 #include "Screen.h"
 #include "Timebase.h"
@@ -78,16 +79,9 @@ int32_t dirtyRowCount(const Picture& picture) {
 
 // One window for the whole run, reopened only when the size changes.
 GraphWindow& windowOfSize(int32_t width, int32_t height, bool& ok) {
-    static GraphWindow window;
-    if (window.open.load() && window.picture.width == width && window.picture.height == height) {
-        ok = true;
-        return window;
-    }
-    closeWindow(window);
-    setWindowSize(window, width, height);
-    openWindow(window, 3, 13, "Brevandel benchmark");
-    ok = graphResult(window) == 0;
-    if (ok) setTextStyle(window.picture, 0, 0, 16);
+    bool opened = false;
+    GraphWindow& window = benchWindow(width, height, ok, opened);
+    if (opened) setTextStyle(window.picture, 0, 0, 16);
     return window;
 }
 

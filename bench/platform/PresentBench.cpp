@@ -3,22 +3,16 @@
 // Each update waits until the window thread has presented, so this is the full round trip.
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
 #include "GraphWindow.h"
 #include "ListFrame.h"
 
 namespace {
 
 GraphWindow& windowOfSize(int32_t width, int32_t height, bool& ok) {
-    static GraphWindow window;
-    if (window.open.load() && window.picture.width == width && window.picture.height == height) {
-        ok = true;
-        return window;
-    }
-    closeWindow(window);
-    setWindowSize(window, width, height);
-    openWindow(window, 3, 13, "Brevandel benchmark");
-    ok = graphResult(window) == 0;
-    if (ok) {
+    bool opened = false;
+    GraphWindow& window = benchWindow(width, height, ok, opened);
+    if (opened) {
         drawListFrame(window.picture);
         updateWindow(window, 2);
     }
