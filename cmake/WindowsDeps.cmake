@@ -11,10 +11,12 @@ function(brevandel_static_target target)
   pkg_check_modules(${target}_PC REQUIRED ${ARGN})
   set(flags ${${target}_PC_STATIC_LDFLAGS})
   list(REMOVE_ITEM flags -mwindows -lmingw32 -lSDL2main)
+  set(cflags ${${target}_PC_STATIC_CFLAGS_OTHER})
+  list(REMOVE_ITEM cflags -Dmain=SDL_main)
   add_library(PkgConfig::${target} INTERFACE IMPORTED GLOBAL)
   set_target_properties(PkgConfig::${target} PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${${target}_PC_STATIC_INCLUDE_DIRS}"
-    INTERFACE_COMPILE_OPTIONS "${${target}_PC_STATIC_CFLAGS_OTHER}"
+    INTERFACE_COMPILE_OPTIONS "${cflags}"
     INTERFACE_LINK_LIBRARIES "${flags}")
 endfunction()
 
