@@ -1,6 +1,8 @@
 // iconv for the Windows build of the tests: the one conversion they use, a single-byte code
 // page to UTF-32LE, done by the system's MultiByteToWideChar (so the kit's Windows-1250 table
 // is checked against the system's own). Other conversions are refused, as iconv_open does.
+// The bytes a code page leaves undefined come back from Windows as the C1 control of the same
+// value (0x81 as U+0081); iconv rejects them, and so does this.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +35,10 @@ inline size_t iconv(iconv_t cd, char** in, size_t* inLeft, char** out, size_t* o
             return static_cast<size_t>(-1);
         }
         const uint32_t code = static_cast<uint16_t>(wide);
+        if (code >= 0x80 && code <= 0x9F) {
+            errno = EILSEQ;
+            return static_cast<size_t>(-1);
+        }
         std::memcpy(*out, &code, 4);
         *in += 1;
         *inLeft -= 1;
