@@ -28,4 +28,4 @@ brevandel_static_target(SAMPLERATE samplerate)
 # SDL's headers must not rename main: the program's entry is its own.
 add_compile_definitions(SDL_MAIN_HANDLED)
 # libstdc++, libgcc and winpthread inside each executable: nothing to ship but the exe.
-add_link_options(-static)
+add_link_options(-static -Wl,--no-insert-timestamp)  # and no link time: same sources, same exe
