@@ -2,13 +2,14 @@
 // 16384 entries formatted and saved (the save includes fsync and rename).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "FileReplace.h"
+#include "Files.h"
+#include "TempFolder.h"
 #include "SrtReader.h"
 #include "SrtWriter.h"
+#include "TempFolder.h"
 #include "TextImporter.h"
 
 namespace {
@@ -25,20 +26,12 @@ SubtitleTable fullTable() {
     return table;
 }
 
-std::string scratchName(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/brevandel-bench-" + std::to_string(getpid()) + "-" + leaf;
-}
-
-void writeBytes(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void BM_ReadSrt16384(benchmark::State& state) {
     std::string bytes;
     appendSrt(bytes, fullTable());
-    const std::string name = scratchName("read.srt");
-    writeBytes(name, bytes);
+    const TempFolder folder("bench");
+    const std::string name = folder.file("read.srt");
+    writeFile(name, bytes);
     SubtitleTable table;
     for (auto _ : state) {
         TextReader reader;
@@ -48,7 +41,6 @@ void BM_ReadSrt16384(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
-    unlink(name.c_str());
 }
 BENCHMARK(BM_ReadSrt16384)->Unit(benchmark::kMillisecond);
 
@@ -59,8 +51,9 @@ void BM_ImportText16384(benchmark::State& state) {
         // Every fourth line is long enough to be cut at its punctuation.
         bytes += i % 4 == 0 ? ", kter\xE1 je dost dlouh\xE1 na to, aby se rozd\xECl" "ila na v\xED" "ce kousk\xF9, a to hned dvakr\xE1t.\r\n" : ".\r\n";
     }
-    const std::string name = scratchName("import.txt");
-    writeBytes(name, bytes);
+    const TempFolder folder("bench");
+    const std::string name = folder.file("import.txt");
+    writeFile(name, bytes);
     const ImportOptions options = importOptionsFromArgument(nullptr);
     SubtitleTable table;
     for (auto _ : state) {
@@ -70,7 +63,6 @@ void BM_ImportText16384(benchmark::State& state) {
         closeTextReader(reader);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-    unlink(name.c_str());
 }
 BENCHMARK(BM_ImportText16384)->Unit(benchmark::kMillisecond);
 
@@ -88,9 +80,9 @@ BENCHMARK(BM_FormatSrt16384)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSrt16384(benchmark::State& state) {
     const SubtitleTable table = fullTable();
-    const std::string name = scratchName("save.srt");
-    for (auto _ : state) benchmark::DoNotOptimize(saveTable(table, name));
-    unlink(name.c_str());
+    const TempFolder folder("bench");
+    const std::string name = folder.file("save.srt");
+    for (auto _ : state) benchmark::DoNotOptimize(replaceFileContents(name, srtBytes(table)));
 }
 BENCHMARK(BM_SaveSrt16384)->Unit(benchmark::kMillisecond);
 

@@ -2,4 +2,4 @@
 # the way a mark reads it, the error against where each click was written, in ms.
 add_executable(engine_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_marks.cpp)
 target_include_directories(engine_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
-target_link_libraries(engine_bench PRIVATE brevandel_platform benchmark::benchmark)
+target_link_libraries(engine_bench PRIVATE brevandel_platform brevandel_test_support benchmark::benchmark)

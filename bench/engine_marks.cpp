@@ -19,7 +19,7 @@ void markError(benchmark::State& state) {
     const auto speedPercent = static_cast<int32_t>(state.range(0));
     const auto rate = static_cast<int32_t>(state.range(1));
     for (auto _ : state) {
-        TempDir dir;
+        TempFolder dir;
         const float playRate = static_cast<float>(rate) * static_cast<float>(speedPercent) / 100.0f;
         const MarkProbe probe = probeMarks(dir, rate, 4.0, rate / 100, {{1e9, playRate}});
         if (!probe.ran) {
@@ -62,7 +62,7 @@ void playbackCpu(benchmark::State& state) {
     const auto speedPercent = static_cast<int32_t>(state.range(0));
     const int32_t rate = 48000;
     for (auto _ : state) {
-        TempDir dir;
+        TempFolder dir;
         const std::string wav = dir.file("tone.wav");
         if (!writeWav(wav, rate, 1, toneSamples(rate, 440, int64_t{rate} * 60, 0.0, 0.5))) {
             state.SkipWithError("cannot write the test file");

@@ -1,7 +1,7 @@
 // One pass of the main loop while the audio plays in follow mode, as the loop runs it: the
 // status line and the waveform (each drawing all three views under the redraw rule), the
 // caption line, then update 2 into a real window. Needs an X server for the window figures:
-//   bash tests/platform/with-xvfb.sh build/<dir>/bench/perf_bench
+//   bash tests/support/with-xvfb.sh build/<dir>/bench/perf_bench
 // Without one the windowed benchmarks report an error and only the drawing figures run.
 // The list is full (60-character texts) and does not change; the position advances 20 ms a
 // pass, so the waveform and the status band change every time. The ListChanges variant moves
@@ -35,7 +35,7 @@ struct PlayingRig {
     PlayingRig(int32_t width, int32_t height) {
         geometry.windowWidth = width;
         geometry.windowHeight = height;
-        geometry.visibleRows = (height - geometry.waveformHeight - 2 * geometry.rowHeight - 3) / geometry.rowHeight;
+        deriveRowLayout(geometry, false);
         std::string text(60, ' ');
         for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i % 7 == 6 ? ' ' : 'a' + i % 26);
         text[0] = '\xC8';  // C caron: a Czech caption
@@ -147,7 +147,7 @@ void viewAlone(benchmark::State& state, View view) {
     setTextStyle(picture, 0, 0, 16);
     Screen screen = rig.screenOn(picture);
     drawSubtitleList(screen);
-    screen.redrawGuard = 1;
+    screen.redrawGuard = true;
     for (auto _ : state) {
         rig.position += kPassBytes;
         rig.audio.playPosition = rig.position;

@@ -3,7 +3,6 @@
 // does nothing and redraws nothing.
 #include "KeyCommands.h"
 
-#include "AudioEngine.h"
 #include "Playback.h"
 #include "SaveSubtitles.h"
 #include "Views.h"
@@ -13,18 +12,17 @@ namespace {
 constexpr int32_t kNudge = 10;        // centiseconds per time nudge and per whole-table shift
 constexpr int32_t kSeekLongFactor = 10;  // "*" and "/" with Shift held seek ten seconds
 constexpr int32_t kSpeedStep = 10, kSpeedMin = 10, kSpeedMax = 1000;  // percent
-constexpr long double kVolumeStep = 0.1L;
 
 bool shiftHeld(Program& program) { return shiftState(program.window) != 0; }
 
 void saveIfAutosave(Program& program) {
-    if (program.keySettings.autosave != 0) {
+    if (program.keySettings.autosave) {
         writeSrt(program.table, program.timebase, program.subtitleArgument, program.screen);
     }
 }
 
 void startPlayback(Program& program) {
-    BASS_ChannelPlay(program.audio.playbackStream, 0);
+    playStream(program.audio);
     saveIfAutosave(program);
 }
 
@@ -35,23 +33,23 @@ void clearCaption(Program& program) {
 
 void toggleLoop(Program& program) {
     PlaybackModes& modes = program.modes;
-    if (modes.loopMode != 0) {
-        BASS_ChannelPause(program.audio.playbackStream);
-        modes.loopMode = 0;
-        if (modes.followMode != 0) {
-            modes.followMode = 0;
+    if (modes.loopMode) {
+        pauseStream(program.audio);
+        modes.loopMode = false;
+        if (modes.followMode) {
+            modes.followMode = false;
             clearCaption(program);
         }
     } else {
-        modes.loopMode = 1;
-        modes.followMode = 1;
+        modes.loopMode = true;
+        modes.followMode = true;
         startPlayback(program);
     }
 }
 
 void markWithEnter(Program& program) {
     PlaybackModes& modes = program.modes;
-    if (modes.followMode != 0) return;  // follow mode owns the cursor; Enter is inert there
+    if (modes.followMode) return;  // follow mode owns the cursor; Enter is inert there
     pollPosition(program.audio);
     convertPosition(program.audio, program.timebase);
     SubtitleEntry& entry = currentEntry(program.table);
@@ -90,8 +88,7 @@ void seekBackward(Program& program) {
     int64_t target = int64_t{audio.playPosition} - seekStep(program);
     audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
     moveStreamToPlayPosition(audio);
-    BassDword state = BASS_ChannelIsActive(audio.playbackStream);
-    if (state == BASS_ACTIVE_STOPPED || state == BASS_ACTIVE_PAUSED) {
+    if (isPausedOrStopped(audio)) {
         convertPosition(audio, program.timebase);
         drawWaveform(program.screen);
         drawStatusLine(program.screen);
@@ -140,11 +137,11 @@ void changeSpeed(Program& program, int32_t step) {
 
 void playFollowing(Program& program) {  // F7
     PlaybackModes& modes = program.modes;
-    modes.followMode = 1;
-    modes.loopMode = 0;
+    modes.followMode = true;
+    modes.loopMode = false;
     modes.enterPhase = EnterPhase::start;
     if (isPlaying(program.audio)) {
-        BASS_ChannelPause(program.audio.playbackStream);
+        pauseStream(program.audio);
     } else {
         startPlayback(program);
     }
@@ -152,14 +149,14 @@ void playFollowing(Program& program) {  // F7
 
 void playForMarking(Program& program) {  // F8, End
     PlaybackModes& modes = program.modes;
-    if (modes.followMode != 0) {
-        modes.followMode = 0;
+    if (modes.followMode) {
+        modes.followMode = false;
         clearCaption(program);
     }
     modes.enterPhase = EnterPhase::start;
     if (isPlaying(program.audio)) {
-        BASS_ChannelPause(program.audio.playbackStream);
-        modes.loopMode = 0;
+        pauseStream(program.audio);
+        modes.loopMode = false;
     } else {
         startPlayback(program);  // loop mode stays as it is
     }
@@ -168,14 +165,14 @@ void playForMarking(Program& program) {  // F8, End
 void replayCurrent(Program& program) {  // F9
     PlaybackModes& modes = program.modes;
     AudioState& audio = program.audio;
-    modes.followMode = 1;
+    modes.followMode = true;
     int64_t target = int64_t{timeToPosition(program.timebase, currentEntry(program.table).start)} -
                      program.timebase.bytesPerSecond;
     audio.playPosition = target < 0 ? 0 : lowPositionBits(target);
     moveStreamToPlayPosition(audio);
-    BASS_ChannelPlay(audio.playbackStream, 0);
+    playStream(audio);
     modes.enterPhase = EnterPhase::start;
-    modes.loopMode = 0;
+    modes.loopMode = false;
     saveIfAutosave(program);
 }
 
@@ -185,7 +182,7 @@ void handleExtended(Program& program, uint8_t code) {
     int32_t visibleRows = program.geometry.visibleRows;
     switch (code) {
     case kKeyF1:
-        program.keySettings.autosave = program.keySettings.autosave != 0 ? 0 : 1;
+        program.keySettings.autosave = !program.keySettings.autosave;
         drawStatusLine(screen);
         return;
     case kKeyF2:
@@ -271,45 +268,4 @@ void handleKey(Program& program, Key key) {
     } else {
         handleCharacter(program, key.code);
     }
-}
-
-int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency) {
-    // The product is a 32-bit product: formed in 64 bits and truncated on purpose.
-    int64_t product = int64_t{speedPercent} * streamFrequency;
-    return lowPositionBits(product) / 100;
-}
-
-void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent) {
-    int32_t frequency = playbackFrequency(speedPercent, audio.streamFrequency);
-    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_FREQ, static_cast<float>(frequency));
-}
-
-void stepChannelVolume(AudioState& audio, bool up) {
-    BASS_ChannelGetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, &audio.channelVolume);
-    if (up) {
-        if (audio.channelVolume < 1.0f) {
-            audio.channelVolume = static_cast<float>(audio.channelVolume + kVolumeStep);
-        }
-    } else {
-        if (audio.channelVolume > 0.0f) {
-            audio.channelVolume = static_cast<float>(audio.channelVolume - kVolumeStep);
-        }
-    }
-    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, audio.channelVolume);
-}
-
-void stepGlobalVolume(AudioState& audio, bool up) {
-    audio.globalVolume = BASS_GetVolume();
-    if (up) {
-        if (audio.globalVolume < 1.0f) {
-            audio.globalVolume = static_cast<float>(audio.globalVolume + kVolumeStep);
-            if (audio.globalVolume > 1.0f) audio.globalVolume = 1.0f;
-        }
-    } else {
-        if (audio.globalVolume > 0.0f) {
-            audio.globalVolume = static_cast<float>(audio.globalVolume - kVolumeStep);
-            if (audio.globalVolume < 0.0f) audio.globalVolume = 0.0f;
-        }
-    }
-    BASS_SetVolume(audio.globalVolume);
 }

@@ -5,16 +5,8 @@
 
 #include <cstdint>
 
-#include "AudioSource.h"
+#include "KeyCodes.h"
 #include "Program.h"
-
-// Character codes and extended codes the dispatch acts on.
-inline constexpr uint8_t kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyEsc = 27;
-inline constexpr uint8_t kKeyF1 = 59, kKeyF2 = 60, kKeyF5 = 63, kKeyF6 = 64, kKeyF7 = 65,
-                         kKeyF8 = 66, kKeyF9 = 67, kKeyUp = 72, kKeyPgUp = 73, kKeyLeft = 75,
-                         kKeyRight = 77, kKeyEnd = 79, kKeyDown = 80, kKeyPgDn = 81,
-                         kKeyIns = 82, kKeyDel = 83, kKeyCtrlLeft = 115, kKeyCtrlRight = 116,
-                         kKeyCtrlPgDn = 118, kKeyCtrlPgUp = 132;
 
 struct Key {
     uint8_t code = 0;       // the character code, or the extended code when extended
@@ -23,14 +15,3 @@ struct Key {
 
 /* carries out the command of one key; Shift is read from the window's Shift state */
 void handleKey(Program& program, Key key);
-
-/* the playback rate for speedPercent: speedPercent * streamFrequency / 100 in 32-bit
-   signed arithmetic, truncated towards zero */
-int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency);  // Hz
-/* sets the playback stream's rate for speedPercent (the engine's answer is not checked) */
-void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent);
-/* reads the stream volume from the engine, steps it by 0.1 (up only below 1, down only above
-   0, no clamping afterwards) and sets it again */
-void stepChannelVolume(AudioState& audio, bool up);
-/* reads the master volume from the engine, steps it by 0.1 within 0..1 and sets it again */
-void stepGlobalVolume(AudioState& audio, bool up);

@@ -3,7 +3,6 @@
 // stream, so a replay never overshoots by more than one pass.
 #include "MainLoop.h"
 
-#include "AudioEngine.h"
 #include "Playback.h"
 #include "Views.h"
 
@@ -12,27 +11,27 @@ namespace {
 constexpr int64_t kLoopMarginSeconds = 2;
 
 void holdShiftMarking(Program& program) {
-    if (!isPlaying(program.audio) || program.modes.loopMode != 0) return;
+    if (!isPlaying(program.audio) || program.modes.loopMode) return;
     PlaybackModes& modes = program.modes;
     bool shiftDown = shiftState(program.window) != 0;
-    if (modes.shiftMarking == 0 && shiftDown) {
+    if (!modes.shiftMarking && shiftDown) {
         pollPosition(program.audio);
         convertPosition(program.audio, program.timebase);
         currentEntry(program.table).start = program.audio.playTime;
-        modes.shiftMarking = 1;
+        modes.shiftMarking = true;
         drawSubtitleList(program.screen);
-    } else if (modes.shiftMarking != 0 && !shiftDown) {
+    } else if (modes.shiftMarking && !shiftDown) {
         pollPosition(program.audio);
         convertPosition(program.audio, program.timebase);
         currentEntry(program.table).end = program.audio.playTime;
         markAdvance(program.table, program.geometry.visibleRows);
-        modes.shiftMarking = 0;
+        modes.shiftMarking = false;
         drawSubtitleList(program.screen);
     }
 }
 
 void loopReplay(Program& program) {
-    if (program.modes.loopMode == 0) return;
+    if (!program.modes.loopMode) return;
     AudioState& audio = program.audio;
     const Timebase& timebase = program.timebase;
     pollPosition(audio);
@@ -53,13 +52,24 @@ void positionRefresh(Program& program) {
     convertPosition(program.audio, program.timebase);
     drawStatusLine(program.screen);
     drawWaveform(program.screen);
-    if (program.modes.followMode != 0) {
-        repairEntry(program.timebase, currentEntry(program.table));
-        drawCaptionLine(program.screen, isPlaying(program.audio));
-    }
+    if (program.modes.followMode) followCaption(program, isPlaying(program.audio));
 }
 
 }  // namespace
+
+void followCaption(Program& program, bool playing) {
+    SubtitleTable& table = program.table;
+    SubtitleEntry& entry = currentEntry(table);
+    repairEntry(program.timebase, entry);
+    drawCaptionLine(program.screen, playing);
+    if (!playing || program.modes.loopMode) return;
+    if (placeInEntry(program.timebase, entry, program.audio.playPosition) != EntryPlace::after) return;
+    if (static_cast<int64_t>(table.top) + table.row >= static_cast<int64_t>(table.count) - 1) return;
+    // One entry per pass: after a jump over several entries the cursor catches up one pass of
+    // the main loop at a time.
+    cursorDown(table, program.geometry.visibleRows);
+    drawSubtitleList(program.screen);
+}
 
 bool takeKey(GraphWindow& window, Key& key) {
     if (!keyPressed(window)) return false;
@@ -76,7 +86,7 @@ bool runPass(Program& program) {
     holdShiftMarking(program);
     Key key;
     if (takeKey(program.window, key)) {
-        program.modes.shiftMarking = 0;
+        program.modes.shiftMarking = false;
         if (!key.extended && key.code == kKeyEsc) return false;
         handleKey(program, key);
     }

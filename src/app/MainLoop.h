@@ -11,6 +11,10 @@ inline constexpr int32_t kPassDelay = 20;  // milliseconds between passes
 /* takes one key from the window's queue: false when none waits; an extended key's two bytes
    are read together */
 bool takeKey(GraphWindow& window, Key& key);
+/* follow mode's part of a pass that found the stream playing or not (playing): repairs the
+   current entry and draws the caption line; while playing past the current caption, with
+   loop mode off and a later entry, moves the cursor one entry on and redraws the list */
+void followCaption(Program& program, bool playing);
 /* one pass of the loop without the wait; false when the loop is to end (Esc was read, or
    the window was asked to close, in which case the rest of the pass has run) */
 bool runPass(Program& program);

@@ -40,9 +40,5 @@ void loadSettings(ScreenGeometry& geometry, const char* path) {
         }
     }
     closeTextReader(reader);
-    const int32_t largeRows = values[3];
-    if (largeRows == 1) geometry.waveformHeight *= 2;
-    geometry.rowHeight = (largeRows + 1) * 16;
-    const int32_t waveform = geometry.peakRate > 0 ? geometry.waveformHeight : 0;
-    geometry.visibleRows = (geometry.windowHeight - waveform - 2 * geometry.rowHeight - 3) / geometry.rowHeight;
+    deriveRowLayout(geometry, values[3] == 1);
 }

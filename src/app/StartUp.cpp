@@ -3,7 +3,7 @@
 // hands the exit code back to main.
 #include "StartUp.h"
 
-#include "AudioEngine.h"
+#include "Playback.h"
 #include "SrtReader.h"
 #include "Settings.h"
 #include "TextReader.h"
@@ -14,6 +14,10 @@ namespace {
 constexpr int32_t kWindowDepth = 3;       // 8 bits per pixel
 constexpr int32_t kWindowSizeMode = 13;   // the size set just before
 constexpr int32_t kShutdownDelay = 100;   // milliseconds
+constexpr int32_t kProgressX = 10, kProgressY = 10;
+constexpr const char* kProgressText =
+    "Inicializace PEAK zvukov\xE9ho n\xE1hledu.. Pros\xEDm, \xE8"
+    "ekejte";
 
 std::string_view argumentText(std::string_view argument) {
     return argument.substr(0, kArgumentCapacity);  // every argument is a 255-byte text
@@ -23,7 +27,7 @@ void prepareDrawing(Program& program) {
     Picture& picture = program.window.picture;
     const ScreenGeometry& geometry = program.geometry;
     setViewport(picture, 0, 0, geometry.windowWidth - 1, geometry.windowHeight - 1, 0);
-    setTextStyle(picture, 0, 0, geometry.rowHeight > 16 ? 30 : 16);
+    setTextStyle(picture, 0, 0, textSizeFor(geometry));
     updateWindow(program.window, 0);
     setFillStyle(picture, 1, 0);
 }
@@ -60,6 +64,16 @@ bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const Impor
     table.top = 0;
     table.row = 0;
     return true;
+}
+
+void buildPreview(Program& program) {
+    ScreenGeometry& geometry = program.geometry;
+    PeakTrack& track = program.peakTrack;
+    if (!openPeakTrack(track, program.audio, program.timebase, geometry.peakRate)) return;
+    // Reading a long file takes a while: the text is shown at once, before the reading.
+    textOut(program.window.picture, kProgressX, kProgressY, kProgressText);
+    updateWindow(program.window, 2);
+    readPeakTrack(track, program.timebase, geometry.peakRate, geometry.waveformHeight);
 }
 
 int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
@@ -99,10 +113,7 @@ int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
         releaseAudioFileName(audio);  // the engine was already stopped and freed by openAudio
         return endWithWindowClosed(program, kExitNoWindowOrAudio);
     }
-    if (geometry.peakRate > 0) {
-        buildPeakTrack(program.peakTrack, program.window, audio, program.timebase,
-                       geometry.peakRate, geometry.waveformHeight);
-    }
+    buildPreview(program);
     releaseAudioFileName(audio);
     audio.playPosition = 0;
 
@@ -111,19 +122,17 @@ int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
     drawWaveform(program.screen);
 
     program.modes.enterPhase = EnterPhase::start;
-    program.modes.shiftMarking = 0;
-    program.modes.loopMode = 0;
-    program.modes.followMode = 0;
+    program.modes.shiftMarking = false;
+    program.modes.loopMode = false;
+    program.modes.followMode = false;
     return kExitNormal;
 }
 
 int32_t shutDown(Program& program) {
     // Keys typed after Esc are read and dropped, never acted on.
     while (keyPressed(program.window)) readKey(program.window);
-    BASS_StreamFree(program.audio.playbackStream);
+    closeAudio(program.audio);
     if (program.geometry.peakRate > 0) freePeakTrack(program.peakTrack);
-    BASS_Stop();
-    BASS_Free();
     closeWindow(program.window);
     delayMilliseconds(kShutdownDelay);
     return kExitNormal;

@@ -23,6 +23,10 @@ bool hasSrtExtension(std::string_view name);
    opened (the table is then untouched). */
 bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const ImportOptions& options);
 
+/* builds the waveform preview from audio.audioFileName when peakRate > 0, the progress text
+   drawn and presented while the file is read; peakRate becomes 0 when the file cannot be
+   decoded (nothing is drawn then) */
+void buildPreview(Program& program);
 /* runs every start-up step; arguments exclude the program name. Returns 0 when the main loop
    is to begin, else the exit code to end with (the window is closed again by then). */
 int32_t startUp(Program& program, std::span<const std::string_view> arguments);

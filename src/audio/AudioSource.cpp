@@ -68,6 +68,18 @@ OpenAudioResult openAudio(AudioState& audio, Timebase& timebase, std::string_vie
     return OpenAudioResult::opened;
 }
 
+Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags) {
+    int64_t bytesPerSample = (flags & BASS_SAMPLE_8BITS) != 0 ? 1 : 2;
+    if ((flags & BASS_SAMPLE_FLOAT) != 0) {
+        bytesPerSample += 2;
+    }
+    Timebase timebase;
+    timebase.bytesPerSecond = lowPositionBits(lowPositionBits(channels * bytesPerSample) * int64_t{frequency});
+    timebase.bytesPerMinute = lowPositionBits(int64_t{timebase.bytesPerSecond} * 60);
+    timebase.bytesPerHour = lowPositionBits(int64_t{timebase.bytesPerMinute} * 60);
+    return timebase;
+}
+
 void releaseAudioFileName(AudioState& audio) {
     std::string().swap(audio.audioFileName);
 }

@@ -32,5 +32,7 @@ std::string derivedAudioName(std::string_view subtitleName, std::string_view ext
    again. Either way the caller only closes the window and ends with exit code 2. */
 OpenAudioResult openAudio(AudioState& audio, Timebase& timebase, std::string_view audioArgument,
                           std::string_view subtitleArgument);
+/* the timebase of a stream format (flags: the engine's BASS_SAMPLE_8BITS and BASS_SAMPLE_FLOAT) */
+Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
 /* releases the file-name buffer once the preview no longer needs it; harmless when empty */
 void releaseAudioFileName(AudioState& audio);

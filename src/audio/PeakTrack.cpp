@@ -14,9 +14,6 @@ namespace {
 
 constexpr BassDword kDecodeFlags = BASS_STREAM_DECODE | BASS_SAMPLE_MONO;
 constexpr BassDword kOneFloat = BASS_DATA_FLOAT | 4;
-constexpr const char* kProgressText =
-    "Inicializace PEAK zvukov\xE9ho n\xE1hledu.. Pros\xEDm, \xE8"
-    "ekejte";
 
 }  // namespace
 
@@ -45,24 +42,25 @@ int32_t scaledPeak(int32_t value, int32_t maxAbs, int32_t half) {
     return static_cast<int32_t>(nearbyintl(static_cast<long double>(value) / maxAbs * half * 2.0L));
 }
 
-void buildPeakTrack(PeakTrack& track, GraphWindow& window, const AudioState& audio, const Timebase& timebase,
-                    int32_t& peakRate, int32_t waveformHeight) {
+bool openPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& timebase, int32_t& peakRate) {
     if (peakRate <= 0) {
-        return;
+        return false;
     }
     const BassHandle decode = BASS_StreamCreateFile(0, audio.audioFileName.c_str(), 0, 0, kDecodeFlags);
     if (decode == 0) {
         peakRate = 0;
-        return;
+        return false;
     }
+    track.decodeStream = decode;
     const auto length = static_cast<int32_t>(static_cast<uint32_t>(BASS_ChannelGetLength(decode, BASS_POS_BYTE)));
     track.count = peakCount(length, peakRate, timebase.bytesPerSecond);
     track.values.assign(static_cast<size_t>(track.count), 0);
+    return true;
+}
+
+void readPeakTrack(PeakTrack& track, const Timebase& timebase, int32_t peakRate, int32_t waveformHeight) {
+    const BassHandle decode = track.decodeStream;
     int32_t maxAbs = 0;
-
-    textOut(window.picture, 10, 10, kProgressText);
-    updateWindow(window, 2);
-
     // One variable for every read: at the end of the stream the engine writes nothing and
     // the previous sample stands in, as it does before the first read (0).
     float sample = 0.0f;
@@ -82,6 +80,12 @@ void buildPeakTrack(PeakTrack& track, GraphWindow& window, const AudioState& aud
         value = scaledPeak(value, maxAbs, half);
     }
     BASS_StreamFree(decode);
+    track.decodeStream = 0;
+}
+
+void buildPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& timebase, int32_t& peakRate,
+                    int32_t waveformHeight) {
+    if (openPeakTrack(track, audio, timebase, peakRate)) readPeakTrack(track, timebase, peakRate, waveformHeight);
 }
 
 void freePeakTrack(PeakTrack& track) {

@@ -6,18 +6,24 @@
 #include <vector>
 
 #include "AudioSource.h"
-#include "GraphWindow.h"
 #include "Timebase.h"
 
 struct PeakTrack {
     int32_t count = 0;            // values
     std::vector<int32_t> values;  // pixels from the middle line, positive downwards
+    uint32_t decodeStream = 0;    // engine handle, open between openPeakTrack and readPeakTrack
 };
 
-/* builds the track from audio.audioFileName; shows the progress text and presents it; sets
-   peakRate to 0 when the file cannot be decoded. Nothing when peakRate <= 0. */
-void buildPeakTrack(PeakTrack& track, GraphWindow& window, const AudioState& audio,
-                    const Timebase& timebase, int32_t& peakRate, int32_t waveformHeight);
+/* opens audio.audioFileName for decoding and sizes the track for peakRate (count values of 0);
+   false, with peakRate set to 0, when the file cannot be decoded. False and nothing else when
+   peakRate <= 0. */
+bool openPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& timebase, int32_t& peakRate);
+/* reads the values through the stream openPeakTrack opened, scales them to waveformHeight and
+   closes the stream */
+void readPeakTrack(PeakTrack& track, const Timebase& timebase, int32_t peakRate, int32_t waveformHeight);
+/* openPeakTrack, then readPeakTrack when it opened */
+void buildPeakTrack(PeakTrack& track, const AudioState& audio, const Timebase& timebase, int32_t& peakRate,
+                    int32_t waveformHeight);
 /* releases the values */
 void freePeakTrack(PeakTrack& track);
 

@@ -3,9 +3,12 @@
 // purpose, so a wrap is the defined two's-complement wrap rather than undefined overflow.
 #include "Timebase.h"
 
-namespace {
+int32_t lowPositionBits(int64_t position) {
+    // Through uint32_t so that the narrowing is the defined modulo conversion.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(position)));
+}
 
-int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+namespace {
 
 // Signed 32-bit division truncating toward zero. A zero divisor (no usable timebase) gives 0,
 // and INT32_MIN / -1 wraps like the hardware result instead of trapping.
@@ -13,45 +16,33 @@ int32_t divide(int32_t dividend, int32_t divisor) {
     if (divisor == 0) {
         return 0;
     }
-    return wrap32(int64_t{dividend} / divisor);
+    return lowPositionBits(int64_t{dividend} / divisor);
 }
 
 int32_t remainder(int32_t dividend, int32_t divisor) {
     if (divisor == 0) {
         return 0;
     }
-    return wrap32(int64_t{dividend} % divisor);
+    return lowPositionBits(int64_t{dividend} % divisor);
 }
 
 }  // namespace
 
-Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags) {
-    int64_t bytesPerSample = (flags & 0x1u) != 0 ? 1 : 2;  // BASS_SAMPLE_8BITS
-    if ((flags & 0x100u) != 0) {                           // BASS_SAMPLE_FLOAT
-        bytesPerSample += 2;
-    }
-    Timebase timebase;
-    timebase.bytesPerSecond = wrap32(wrap32(channels * bytesPerSample) * int64_t{frequency});
-    timebase.bytesPerMinute = wrap32(int64_t{timebase.bytesPerSecond} * 60);
-    timebase.bytesPerHour = wrap32(int64_t{timebase.bytesPerMinute} * 60);
-    return timebase;
-}
-
 CueTime positionToTime(const Timebase& timebase, int32_t p) {
     CueTime t;
     t.centiseconds =
-        divide(wrap32(int64_t{remainder(p, timebase.bytesPerSecond)} * 100), timebase.bytesPerSecond);
+        divide(lowPositionBits(int64_t{remainder(p, timebase.bytesPerSecond)} * 100), timebase.bytesPerSecond);
     t.hours = divide(p, timebase.bytesPerHour);
-    int32_t r = wrap32(int64_t{p} - int64_t{t.hours} * timebase.bytesPerHour);
+    int32_t r = lowPositionBits(int64_t{p} - int64_t{t.hours} * timebase.bytesPerHour);
     t.minutes = divide(r, timebase.bytesPerMinute);
-    r = wrap32(int64_t{r} - int64_t{t.minutes} * timebase.bytesPerMinute);
+    r = lowPositionBits(int64_t{r} - int64_t{t.minutes} * timebase.bytesPerMinute);
     t.seconds = divide(r, timebase.bytesPerSecond);
     return t;
 }
 
 int32_t timeToPosition(const Timebase& timebase, const CueTime& t) {
-    const int32_t centiTerm = divide(wrap32(int64_t{t.centiseconds} * timebase.bytesPerSecond), 100);
-    return wrap32(int64_t{t.hours} * timebase.bytesPerHour + int64_t{t.minutes} * timebase.bytesPerMinute +
+    const int32_t centiTerm = divide(lowPositionBits(int64_t{t.centiseconds} * timebase.bytesPerSecond), 100);
+    return lowPositionBits(int64_t{t.hours} * timebase.bytesPerHour + int64_t{t.minutes} * timebase.bytesPerMinute +
                   int64_t{t.seconds} * timebase.bytesPerSecond + centiTerm);
 }
 
@@ -69,4 +60,9 @@ void repairEntry(const Timebase& timebase, SubtitleEntry& entry) {
         entry.end = entry.start;
         stepTime(entry.end, 100);
     }
+}
+
+EntryPlace placeInEntry(const Timebase& timebase, const SubtitleEntry& entry, int32_t p) {
+    if (p < timeToPosition(timebase, entry.start)) return EntryPlace::before;
+    return p <= timeToPosition(timebase, entry.end) ? EntryPlace::inside : EntryPlace::after;
 }

@@ -1,10 +1,18 @@
-// The SRT writer: the exact bytes of the table in the SRT layout. The crash-safe replacement
-// of the output file is in SrtSavePosix.cpp and SrtSaveWindows.cpp, one per system.
+// The SRT layout: numbered entries, "hh:mm:ss,mmm --> hh:mm:ss,mmm" time lines, the caption's
+// lines, CR LF line ends and an empty line between entries. Bytes only; putting them on disk
+// is the caller's.
 #include "SrtWriter.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kArrow = " --> ";
+// The most digits putNumber writes for a value below 2^31, and for ten times one.
+constexpr size_t kNumberMax = std::numeric_limits<int32_t>::digits10 + 1;
+constexpr size_t kMillisecondsMax = kNumberMax + 1;
 
 // The formatting writes straight into a buffer sized for the worst case; a std::string
 // append per field cost more than the rest of the save together.
@@ -27,6 +35,7 @@ char* putTwo(char* p, int32_t value) {
     return p;
 }
 
+// Writes hours:minutes:seconds,milliseconds; kTimeMax below follows its fields.
 char* putTime(char* p, const CueTime& t) {
     p = putNumber(p, t.hours < 0 ? 0 : t.hours, 2);
     *p++ = ':';
@@ -36,6 +45,8 @@ char* putTime(char* p, const CueTime& t) {
     *p++ = ',';
     return putNumber(p, static_cast<int64_t>(t.centiseconds < 0 ? 0 : t.centiseconds) * 10, 3);
 }
+// The widest putTime can write: three 32-bit fields, the milliseconds and three separators.
+constexpr size_t kTimeMax = 3 * kNumberMax + kMillisecondsMax + 3;
 
 char* putBytes(char* p, std::string_view s) {
     if (!s.empty()) std::memcpy(p, s.data(), s.size());
@@ -55,7 +66,7 @@ char* putCaption(char* p, std::string_view text) {
             break;
         }
     }
-    if (plain) return putBytes(putBytes(p, text), "\r\n");
+    if (plain) return putBytes(putBytes(p, text), kLineEnd);
     int lines = 0;
     size_t pos = 0;
     for (;;) {
@@ -63,19 +74,21 @@ char* putCaption(char* p, std::string_view text) {
         const std::string_view line = text.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         if (lines == 0 || !line.empty()) {
             if (lines >= 4) *p++ = ' ';
-            else if (lines > 0) p = putBytes(p, "\r\n");
+            else if (lines > 0) p = putBytes(p, kLineEnd);
             for (char c : line) *p++ = (c == '\r' || c == '\n' || c == 0x1A) ? ' ' : c;
             ++lines;
         }
         if (next == std::string_view::npos) break;
         pos = next + 2;
     }
-    return putBytes(p, "\r\n");
+    return putBytes(p, kLineEnd);
 }
 
 // Bytes one entry can take at most besides its caption (which never grows when written):
-// the empty line, the number, two times of up to 10 hour digits, the arrow, the line ends.
-constexpr size_t kEntryOverhead = 2 + 11 + 2 + 2 * 21 + 5 + 2 + 2;
+// what appendSrt writes around it, each piece at its widest.
+constexpr size_t kEntryOverhead =
+    kLineEnd.size() + kNumberMax + kLineEnd.size() + kTimeMax + kArrow.size() + kTimeMax + kLineEnd.size() +
+    kLineEnd.size();
 
 }  // namespace
 
@@ -87,7 +100,7 @@ std::string outputName(std::string_view subtitleArgument) {
 }
 
 std::string srtTime(const CueTime& t) {
-    char buffer[32];
+    char buffer[kTimeMax];
     return std::string(buffer, putTime(buffer, t));
 }
 
@@ -100,14 +113,20 @@ void appendSrt(std::string& out, const SubtitleTable& table) {
     char* p = base + start;
     for (int32_t i = 0; i < table.count; ++i) {
         const SubtitleEntry& entry = table.entries[static_cast<size_t>(i)];
-        if (i > 0) p = putBytes(p, "\r\n");  // the empty line between entries, none after the last
+        if (i > 0) p = putBytes(p, kLineEnd);  // the empty line between entries, none after the last
         p = putNumber(p, int64_t{i} + 1, 1);
-        p = putBytes(p, "\r\n");
+        p = putBytes(p, kLineEnd);
         p = putTime(p, entry.start);
-        p = putBytes(p, " --> ");
+        p = putBytes(p, kArrow);
         p = putTime(p, entry.end);
-        p = putBytes(p, "\r\n");
+        p = putBytes(p, kLineEnd);
         p = putCaption(p, textView(entry.text));
     }
     out.resize(static_cast<size_t>(p - base));
+}
+
+std::string srtBytes(const SubtitleTable& table) {
+    std::string out;
+    appendSrt(out, table);
+    return out;
 }

@@ -1,8 +1,10 @@
-// Windows: the bytes go to "<name>.tmp-XXXXXX" in the target's folder (created new, never
-// opened over an existing file), FlushFileBuffers puts them on disk, and MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH puts the temporary in the target's place
-// in one rename. Paths arrive as ANSI code page bytes, the encoding of the command line, and
-// are widened once, so the W calls see the very name the user typed.
+// The replacement on Windows: a temporary created new beside the target (never opened over an
+// existing file), written, FlushFileBuffers, then MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH puts it in the target's place in one rename. The target itself is
+// never opened for writing, so a failed or interrupted replacement leaves it byte for byte as
+// it was. Paths arrive as ANSI code page bytes, the encoding of the command line; the names
+// are made on those bytes by the shared rules (FileReplace.cpp) and widened for each W call,
+// so the system sees the very name the user typed.
 #include "FileReplace.h"
 
 #include <windows.h>
@@ -11,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr size_t kRandomPart = 6;
-constexpr size_t kNameMax = 255;
-constexpr size_t kTemporaryStem = kNameMax - kTemporaryMark.size() - kRandomPart;
 
 std::wstring widen(const std::string& bytes) {
     if (bytes.empty()) return std::wstring();
@@ -26,53 +23,54 @@ std::wstring widen(const std::string& bytes) {
     return wide;
 }
 
-size_t lastSeparator(const std::wstring& path) {
-    return path.find_last_of(L"\\/");
+// The ANSI bytes of a wide name; false when the code page cannot spell it exactly.
+bool narrow(const std::wstring& wide, std::string& bytes) {
+    bytes.clear();
+    if (wide.empty()) return true;
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, &lossy);
+    if (size <= 0 || lossy) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
+                        nullptr, &lossy);
+    return !lossy;
 }
 
-std::wstring folderOf(const std::wstring& path) {
-    const size_t slash = lastSeparator(path);
-    if (slash == std::wstring::npos) return L".";
-    return path.substr(0, slash + 1 == path.size() ? slash + 1 : slash);
+// Where the file name starts: after the last separator (either slash) or a drive's colon.
+size_t nameStart(const std::string& path) {
+    const size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
 }
 
-std::wstring nameOf(const std::wstring& path) {
-    const size_t slash = lastSeparator(path);
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+// The target's folder as a prefix of names in it: "" (the working folder) or ending in its separator.
+std::string folderPart(const std::string& path) { return path.substr(0, nameStart(path)); }
 
-std::wstring withSeparator(const std::wstring& folder) {
-    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder;
-    return folder + L"\\";
-}
+std::string nameOf(const std::string& path) { return path.substr(nameStart(path)); }
 
-// "<name>.tmp-": every temporary of this target starts with it, followed by 6 characters.
-std::wstring temporaryPrefix(const std::wstring& target) {
-    return nameOf(target).substr(0, kTemporaryStem) + std::wstring(kTemporaryMark.begin(), kTemporaryMark.end());
-}
-
-// A symbolic link is replaced through: the file it points to gets the new bytes.
-std::wstring finalPath(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+// A symbolic link is replaced through: the file it points to gets the new bytes. "" when the
+// link leads nowhere or to a name the code page cannot spell.
+std::string finalPath(const std::string& path) {
+    const std::wstring wide = widen(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::wstring();
+    HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
     std::vector<wchar_t> buffer(32768);
-    const DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
     CloseHandle(file);
-    if (length == 0 || length >= buffer.size()) return std::wstring();
-    return std::wstring(buffer.data(), length);
+    std::string bytes;
+    if (length == 0 || length >= buffer.size() || !narrow(std::wstring(buffer.data(), length), bytes)) return std::string();
+    return bytes;
 }
 
-// An existing target must be a regular file, not marked read-only, and open for writing.
-bool replaceable(const std::wstring& target, bool& exists) {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
-    }
+// An existing target must be a regular file on disk, not marked read-only, and open for
+// writing; a missing one is fine when its folder exists. attributes gets the existing file's.
+bool replaceable(const std::wstring& target, DWORD& attributes) {
+    attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0) return false;
     HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -82,20 +80,21 @@ bool replaceable(const std::wstring& target, bool& exists) {
     return disk;
 }
 
-// Creates a new temporary beside target; INVALID_HANDLE_VALUE when none can be created.
-HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
-    static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::wstring stem = withSeparator(folderOf(target)) + temporaryPrefix(target);
+// Creates a new temporary for target, with the attributes given; its handle and name, or
+// INVALID_HANDLE_VALUE when none can be created.
+HANDLE createTemporary(const std::string& target, DWORD attributes, std::string& temporary) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string stem = folderPart(target) + temporaryNamePrefix(nameOf(target));
     uint64_t state = GetTickCount64() ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
     LARGE_INTEGER counter;
     if (QueryPerformanceCounter(&counter)) state ^= static_cast<uint64_t>(counter.QuadPart);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = stem;
-        for (size_t i = 0; i < kRandomPart; ++i) {
+        std::string name = stem;
+        for (size_t i = 0; i < kTemporaryRandomChars; ++i) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             name += kLetters[(state >> 33) % 62];
         }
-        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             temporary = name;
             return file;
@@ -119,41 +118,78 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-// Removes the temporaries that interrupted saves of target left behind.
-void removeStaleTemporaries(const std::wstring& target) {
-    const std::wstring folder = withSeparator(folderOf(target));
-    const std::wstring prefix = temporaryPrefix(target);
+// Removes the temporaries that interrupted replacements of target left behind.
+void removeStaleTemporaries(const std::string& target) {
+    const std::string folder = folderPart(target);
+    const std::string prefix = temporaryNamePrefix(nameOf(target));
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + prefix + L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW(widen(folder + prefix + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        const std::wstring name = found.cFileName;
-        if (name.size() == prefix.size() + kRandomPart && name.compare(0, prefix.size(), prefix) == 0 &&
+        std::string name;
+        if (narrow(found.cFileName, name) && isTemporaryName(name, prefix) &&
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
-            DeleteFileW((folder + name).c_str());
+            DeleteFileW(widen(folder + name).c_str());
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
+HANDLE handleOf(const FileReplacement& replacement) { return reinterpret_cast<HANDLE>(replacement.handle); }
+
+// Leaves replacement empty; begin's way out before anything was created.
+bool fail(FileReplacement& replacement) {
+    replacement = FileReplacement{};
+    return false;
+}
+
 }  // namespace
 
-bool replaceFileContents(const std::string& path, std::string_view bytes) {
-    if (path.empty()) return false;
-    const std::wstring target = finalPath(widen(path));
-    if (target.empty()) return false;
-    bool exists = false;
-    if (!replaceable(target, exists)) return false;
-    std::wstring temporary;
-    HANDLE file = createTemporary(target, temporary);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool written = writeAll(file, bytes) && FlushFileBuffers(file);
-    const bool closed = CloseHandle(file);
-    if (!written || !closed ||
-        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temporary.c_str());
+bool beginFileReplacement(FileReplacement& replacement, const std::string& path) {
+    abandonFileReplacement(replacement);
+    if (path.empty()) return fail(replacement);
+    replacement.target = finalPath(path);
+    if (replacement.target.empty()) return fail(replacement);
+    DWORD attributes = 0;
+    if (!replaceable(widen(replacement.target), attributes)) return fail(replacement);
+    // The attributes a user can see in the file's properties stay as they were.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD created = attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKept) == 0
+                              ? FILE_ATTRIBUTE_NORMAL
+                              : attributes & kKept;
+    HANDLE file = createTemporary(replacement.target, created, replacement.temporary);
+    if (file == INVALID_HANDLE_VALUE) return fail(replacement);
+    replacement.handle = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+bool commitFileReplacement(FileReplacement& replacement, std::string_view bytes) {
+    if (replacement.handle == -1) return false;
+    HANDLE file = handleOf(replacement);
+    if (!writeAll(file, bytes) || !FlushFileBuffers(file)) {
+        abandonFileReplacement(replacement);
         return false;
     }
-    removeStaleTemporaries(target);
+    replacement.handle = -1;
+    if (!CloseHandle(file) || !MoveFileExW(widen(replacement.temporary).c_str(), widen(replacement.target).c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        abandonFileReplacement(replacement);
+        return false;
+    }
+    removeStaleTemporaries(replacement.target);
+    replacement = FileReplacement{};
     return true;
+}
+
+void abandonFileReplacement(FileReplacement& replacement) {
+    if (replacement.handle != -1) CloseHandle(handleOf(replacement));
+    if (!replacement.temporary.empty()) DeleteFileW(widen(replacement.temporary).c_str());
+    replacement = FileReplacement{};
+}
+
+bool replaceFileContents(const std::string& path, std::string_view bytes) {
+    FileReplacement replacement;
+    if (!beginFileReplacement(replacement, path)) return false;
+    return commitFileReplacement(replacement, bytes);
 }

@@ -27,10 +27,10 @@ struct WindowInternals {
     std::vector<uint8_t> pendingRows;  // 1 for frame rows not yet presented
     uint64_t requested = 0;            // serial of the last update 2 that changed the frame
     uint64_t presented = 0;            // serial the window thread has put on screen
-    int32_t started = 0;               // 1 once the open has succeeded or failed
+    bool started = false;              // once the open has succeeded or failed
     int32_t startError = 0;            // kGraph* of the open
-    int32_t quit = 0;                  // 1: the thread should close the window and end
-    int32_t eventsGone = 0;            // 1: the thread presents no more
+    bool quit = false;                 // the thread should close the window and end
+    bool eventsGone = false;           // the thread presents no more
     std::condition_variable frameWake; // signalled on a new frame and on quit
 };
 
@@ -178,9 +178,9 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     }
     {
         std::lock_guard<std::mutex> guard(w.presentLock);
-        in.started = 1;
+        in.started = true;
         in.startError = error;
-        if (error != kGraphOk) in.eventsGone = 1;
+        if (error != kGraphOk) in.eventsGone = true;
     }
     w.presentWake.notify_all();
     // An SDL wake event would travel through the X server and back, one more round trip in
@@ -202,7 +202,7 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     }
     {
         std::lock_guard<std::mutex> guard(w.presentLock);
-        in.eventsGone = 1;
+        in.eventsGone = true;
     }
     w.presentWake.notify_all();
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
@@ -260,7 +260,7 @@ void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std:
     int32_t error = kGraphOk;
     {
         std::unique_lock<std::mutex> guard(window.presentLock);
-        window.presentWake.wait(guard, [&] { return internals->started != 0; });
+        window.presentWake.wait(guard, [&] { return internals->started; });
         error = internals->startError;
     }
     if (error != kGraphOk) {
@@ -317,7 +317,7 @@ void closeWindow(GraphWindow& window) {
     if (!window.thread.joinable()) return;
     {
         std::lock_guard<std::mutex> guard(window.presentLock);
-        window.internals->quit = 1;
+        window.internals->quit = true;
         wakeWindowThread(*window.internals);
     }
     window.thread.join();

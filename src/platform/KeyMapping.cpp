@@ -5,6 +5,7 @@
 
 #include <SDL_keyboard.h>
 
+#include "KeyCodes.h"
 #include "Windows1250.h"
 
 namespace {
@@ -16,14 +17,28 @@ struct ExtendedCodes {
 
 // Navigation keys keep their plain code with Shift: the program reads the Shift state itself.
 constexpr std::array<ExtendedCodes, 22> kExtended = {{
-    {SDLK_F1, 59, 84, 94, 104},    {SDLK_F2, 60, 85, 95, 105},    {SDLK_F3, 61, 86, 96, 106},
-    {SDLK_F4, 62, 87, 97, 107},    {SDLK_F5, 63, 88, 98, 108},    {SDLK_F6, 64, 89, 99, 109},
-    {SDLK_F7, 65, 90, 100, 110},   {SDLK_F8, 66, 91, 101, 111},   {SDLK_F9, 67, 92, 102, 112},
-    {SDLK_F10, 68, 93, 103, 113},  {SDLK_F11, 133, 135, 137, 139}, {SDLK_F12, 134, 136, 138, 140},
-    {SDLK_HOME, 71, 71, 119, 151}, {SDLK_UP, 72, 72, 141, 152},   {SDLK_PAGEUP, 73, 73, 132, 153},
-    {SDLK_LEFT, 75, 75, 115, 155}, {SDLK_RIGHT, 77, 77, 116, 157}, {SDLK_END, 79, 79, 117, 159},
-    {SDLK_DOWN, 80, 80, 145, 160}, {SDLK_PAGEDOWN, 81, 81, 118, 161}, {SDLK_INSERT, 82, 82, 146, 162},
-    {SDLK_DELETE, 83, 83, 147, 163},
+    {SDLK_F1, kKeyF1, kKeyShiftF1, kKeyCtrlF1, kKeyAltF1},
+    {SDLK_F2, kKeyF2, kKeyShiftF2, kKeyCtrlF2, kKeyAltF2},
+    {SDLK_F3, kKeyF3, kKeyShiftF3, kKeyCtrlF3, kKeyAltF3},
+    {SDLK_F4, kKeyF4, kKeyShiftF4, kKeyCtrlF4, kKeyAltF4},
+    {SDLK_F5, kKeyF5, kKeyShiftF5, kKeyCtrlF5, kKeyAltF5},
+    {SDLK_F6, kKeyF6, kKeyShiftF6, kKeyCtrlF6, kKeyAltF6},
+    {SDLK_F7, kKeyF7, kKeyShiftF7, kKeyCtrlF7, kKeyAltF7},
+    {SDLK_F8, kKeyF8, kKeyShiftF8, kKeyCtrlF8, kKeyAltF8},
+    {SDLK_F9, kKeyF9, kKeyShiftF9, kKeyCtrlF9, kKeyAltF9},
+    {SDLK_F10, kKeyF10, kKeyShiftF10, kKeyCtrlF10, kKeyAltF10},
+    {SDLK_F11, kKeyF11, kKeyShiftF11, kKeyCtrlF11, kKeyAltF11},
+    {SDLK_F12, kKeyF12, kKeyShiftF12, kKeyCtrlF12, kKeyAltF12},
+    {SDLK_HOME, kKeyHome, kKeyHome, kKeyCtrlHome, kKeyAltHome},
+    {SDLK_UP, kKeyUp, kKeyUp, kKeyCtrlUp, kKeyAltUp},
+    {SDLK_PAGEUP, kKeyPgUp, kKeyPgUp, kKeyCtrlPgUp, kKeyAltPgUp},
+    {SDLK_LEFT, kKeyLeft, kKeyLeft, kKeyCtrlLeft, kKeyAltLeft},
+    {SDLK_RIGHT, kKeyRight, kKeyRight, kKeyCtrlRight, kKeyAltRight},
+    {SDLK_END, kKeyEnd, kKeyEnd, kKeyCtrlEnd, kKeyAltEnd},
+    {SDLK_DOWN, kKeyDown, kKeyDown, kKeyCtrlDown, kKeyAltDown},
+    {SDLK_PAGEDOWN, kKeyPgDn, kKeyPgDn, kKeyCtrlPgDn, kKeyAltPgDn},
+    {SDLK_INSERT, kKeyIns, kKeyIns, kKeyCtrlIns, kKeyAltIns},
+    {SDLK_DELETE, kKeyDel, kKeyDel, kKeyCtrlDel, kKeyAltDel},
 }};
 
 // Without NumLock the keypad digits and point are navigation keys.
@@ -65,13 +80,13 @@ KeyBytes keyBytesForKeyDown(int32_t keycode, int32_t scancode, uint32_t modifier
     }
     switch (keycode) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return character(ctrl ? 10 : 13);
-        case SDLK_BACKSPACE: return character(ctrl ? 127 : 8);
-        case SDLK_ESCAPE: return character(27);
+        case SDLK_KP_ENTER: return character(ctrl ? kKeyCtrlEnter : kKeyEnter);
+        case SDLK_BACKSPACE: return character(ctrl ? kKeyCtrlBackspace : kKeyBackspace);
+        case SDLK_ESCAPE: return character(kKeyEsc);
         case SDLK_TAB:
-            if (ctrl) return extended(148);
+            if (ctrl) return extended(kKeyCtrlTab);
             if (alt) return {};  // Alt+Tab belongs to the desktop
-            return shift ? extended(15) : character(9);
+            return shift ? extended(kKeyShiftTab) : character(kKeyTab);
         default: break;
     }
     if (ctrl && !alt) {

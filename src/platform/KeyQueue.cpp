@@ -61,7 +61,7 @@ bool popKeyByte(KeyQueue& queue, uint8_t& byte) {
     if (queue.head == queue.tail) return false;
     byte = queue.bytes[static_cast<size_t>(queue.head)];
     queue.head = (queue.head + 1) % kKeyQueueSlots;
-    queue.midKey = queue.midKey ? 0 : (byte == 0 ? 1 : 0);
+    queue.midKey = !queue.midKey && byte == 0;
     return true;
 }
 
@@ -73,5 +73,5 @@ int32_t keyBytesWaiting(KeyQueue& queue) {
 void clearKeys(KeyQueue& queue) {
     std::lock_guard<std::mutex> guard(queue.lock);
     queue.head = queue.tail = 0;
-    queue.midKey = 0;
+    queue.midKey = false;
 }

@@ -14,7 +14,7 @@ struct KeyQueue {
     std::array<uint8_t, kKeyQueueSlots> bytes{};
     int32_t head = 0;          // next byte to read
     int32_t tail = 0;          // next slot to write
-    int32_t midKey = 0;        // 1 while the reader has taken an extended key's 0 but not its code
+    bool midKey = false;       // the reader has taken an extended key's 0 but not its code
     int32_t droppedKeys = 0;   // keys lost to a full queue since creation (counts only)
 };
 

@@ -31,7 +31,7 @@ bool listRowUnchanged(const ListViewMemory& memory, const SubtitleTable& table, 
     if (i < 0 || i >= static_cast<int64_t>(memory.rows.size())) return false;
     const SubtitleEntry* entry = shownEntry(table, i);
     const ListRowKey& key = memory.rows[static_cast<size_t>(i)];
-    if ((entry != nullptr) != (key.shown != 0)) return false;
+    if ((entry != nullptr) != key.shown) return false;
     if (entry == nullptr) return true;  // nothing drawn then or now
     return (i == memory.row) == (i == table.row) && key.start == entry->start && key.end == entry->end &&
            key.text == entry->text;
@@ -39,7 +39,7 @@ bool listRowUnchanged(const ListViewMemory& memory, const SubtitleTable& table, 
 
 void rememberListDrawing(ListViewMemory& memory, const Picture& picture, const ScreenGeometry& geometry,
                          const SubtitleTable& table, int64_t rowCount) {
-    memory.valid = 1;
+    memory.valid = true;
     memory.geometry = geometry;
     memory.textSize = picture.textSize;
     memory.top = table.top;
@@ -49,7 +49,7 @@ void rememberListDrawing(ListViewMemory& memory, const Picture& picture, const S
         ListRowKey& key = memory.rows[static_cast<size_t>(i)];
         const SubtitleEntry* entry = shownEntry(table, i);
         key = entry == nullptr ? ListRowKey{}
-                               : ListRowKey{.shown = 1, .start = entry->start, .end = entry->end, .text = entry->text};
+                               : ListRowKey{.shown = true, .start = entry->start, .end = entry->end, .text = entry->text};
     }
     memory.drawnSerial = picture.writeSerial;
 }

@@ -14,14 +14,14 @@
 
 // Everything one list row's pixels depend on besides its place (index top + i).
 struct ListRowKey {
-    int32_t shown = 0;  // flag: 0 where the row lies outside the table and draws nothing
+    bool shown = false;  // false where the row lies outside the table and draws nothing
     CueTime start;
     CueTime end;
     ShortText text;
 };
 
 struct ListViewMemory {
-    int32_t valid = 0;              // flag: the fields below describe the last drawing
+    bool valid = false;             // the fields below describe the last drawing
     ScreenGeometry geometry;        // bands, column scale, picture size
     int32_t textSize = 0;           // picture's cell height then, pixels
     int32_t top = 0;                // table top then

@@ -17,15 +17,15 @@ enum class EnterPhase : int32_t { start = 0, end = 1 };
 
 // The playback modes and marking state; the interaction layer owns and changes them.
 struct PlaybackModes {
-    int32_t followMode = 0;   // flag: the list follows playback, the caption line shows
-    int32_t loopMode = 0;     // flag: the current entry replays with 2 s margins
+    bool followMode = false;   // the list follows playback, the caption line shows
+    bool loopMode = false;     // the current entry replays with 2 s margins
     EnterPhase enterPhase = EnterPhase::start;
-    int32_t shiftMarking = 0; // flag: a hold-Shift start was marked, waiting for release
+    bool shiftMarking = false; // a hold-Shift start was marked, waiting for release
 };
 
 // The two settings only keys change; shown by the status line.
 struct KeySettings {
-    int32_t autosave = 0;       // flag
+    bool autosave = false;
     int32_t speedPercent = 100; // 10..1000, multiples of 10
 };
 
@@ -38,6 +38,6 @@ struct Screen {
     const PeakTrack& peakTrack;
     const PlaybackModes& modes;
     const KeySettings& keySettings;
-    int32_t redrawGuard = 0;  // 1 while one view draws the others
+    bool redrawGuard = false;  // while one view draws the others (RedrawRule.h)
     ListViewMemory listMemory{};  // the list view's last drawing, to leave out identical redraws
 };

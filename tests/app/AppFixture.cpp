@@ -4,67 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "AudioEngine.h"
 #include "KeyQueue.h"
 #include "MainLoop.h"
 #include "Playback.h"
-
-namespace {
-
-void put16(std::ofstream& out, uint16_t v) {
-    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    out.write(b, 2);
-}
-void put32(std::ofstream& out, uint32_t v) {
-    put16(out, static_cast<uint16_t>(v & 0xFFFF));
-    put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-}  // namespace
+#include "Wav.h"
 
 void writeToneWav(const std::string& path, int32_t seconds, int32_t sampleRate) {
-    std::ofstream out(path, std::ios::binary);
-    uint32_t frames = static_cast<uint32_t>(seconds) * static_cast<uint32_t>(sampleRate);
-    uint32_t dataBytes = frames * 2;
-    out.write("RIFF", 4);
-    put32(out, 36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 1);  // PCM
-    put16(out, 1);  // mono
-    put32(out, static_cast<uint32_t>(sampleRate));
-    put32(out, static_cast<uint32_t>(sampleRate) * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out.write("data", 4);
-    put32(out, dataBytes);
-    for (uint32_t i = 0; i < frames; ++i) {
-        double v = 3000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / sampleRate);
-        put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+    std::vector<int16_t> samples(static_cast<size_t>(seconds) * static_cast<size_t>(sampleRate));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double v = 3000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * static_cast<double>(i) / sampleRate);
+        samples[i] = static_cast<int16_t>(std::lround(v));
     }
+    writeWav(path, sampleRate, 1, samples);
 }
-
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/brevandel-app-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    char* made = mkdtemp(buffer.data());
-    return made != nullptr ? std::string(made) : std::string();
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 CueTime cue(int32_t hours, int32_t minutes, int32_t seconds, int32_t centiseconds) {
     return CueTime{.hours = hours, .minutes = minutes, .seconds = seconds, .centiseconds = centiseconds};
@@ -72,7 +26,6 @@ CueTime cue(int32_t hours, int32_t minutes, int32_t seconds, int32_t centisecond
 
 void AppTest::SetUp() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; a chosen driver is kept
-    dir = makeTempDir();
     ASSERT_FALSE(dir.empty());
     wavPath = dir + "/tone.wav";
     writeToneWav(wavPath, kWavSeconds, kSampleRate);
@@ -95,11 +48,6 @@ void AppTest::TearDown() {
         BASS_Free();
     }
     freePicture(program.window.picture);
-    if (!dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(dir, ignored);
-    }
 }
 
 void AppTest::addEntry(CueTime start, CueTime end, const std::string& text) {

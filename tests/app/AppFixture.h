@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "Program.h"
+#include "TempFolder.h"
 
 /* writes a mono 16-bit PCM WAV of a quiet 440 Hz tone */
 void writeToneWav(const std::string& path, int32_t seconds, int32_t sampleRate);
-/* a fresh folder under $TMPDIR (or /tmp) */
-std::string makeTempDir();
-/* reads a whole file; empty when it does not exist */
-std::string readWholeFile(const std::string& path);
-bool fileExists(const std::string& path);
 
 CueTime cue(int32_t hours, int32_t minutes, int32_t seconds, int32_t centiseconds);
 
@@ -49,6 +46,7 @@ protected:
     void paintMarker();
 
     std::unique_ptr<Program> program = std::make_unique<Program>();
-    std::string dir;
+    TempFolder folder{"app"};
+    std::string dir = folder.path;
     std::string wavPath;
 };

@@ -36,20 +36,20 @@ struct Transition {
 
 TEST_F(KeyCommandsTest, ModeTransitions) {
     const Transition rows[] = {
-        {"Tab leaves loop mode", false, 9, 1, 1, true, 0, 0, false, false},
-        {"Tab leaves loop mode, follow off", false, 9, 0, 1, true, 0, 0, false, false},
-        {"Tab enters loop mode", false, 9, 0, 0, false, 1, 1, true, false},
-        {"F7 while playing", true, 65, 0, 1, true, 1, 0, false, true},
-        {"F7 while paused", true, 65, 0, 1, false, 1, 0, true, true},
-        {"F8 while playing", true, 66, 1, 1, true, 0, 0, false, true},
-        {"F8 while paused keeps loop mode", true, 66, 1, 1, false, 0, 1, true, true},
-        {"End while playing", true, 79, 0, 0, true, 0, 0, false, true},
-        {"End while paused", true, 79, 0, 0, false, 0, 0, true, true},
-        {"F9 while paused", true, 67, 0, 1, false, 1, 0, true, true},
-        {"F9 while playing", true, 67, 0, 0, true, 1, 0, true, true},
-        {"Up", true, 72, 1, 1, true, 1, 1, true, true},
-        {"Down", true, 80, 0, 1, false, 0, 1, false, true},
-        {"F3 does nothing", true, 61, 1, 0, false, 1, 0, false, false},
+        {"Tab leaves loop mode", false, kKeyTab, 1, 1, true, 0, 0, false, false},
+        {"Tab leaves loop mode, follow off", false, kKeyTab, 0, 1, true, 0, 0, false, false},
+        {"Tab enters loop mode", false, kKeyTab, 0, 0, false, 1, 1, true, false},
+        {"F7 while playing", true, kKeyF7, 0, 1, true, 1, 0, false, true},
+        {"F7 while paused", true, kKeyF7, 0, 1, false, 1, 0, true, true},
+        {"F8 while playing", true, kKeyF8, 1, 1, true, 0, 0, false, true},
+        {"F8 while paused keeps loop mode", true, kKeyF8, 1, 1, false, 0, 1, true, true},
+        {"End while playing", true, kKeyEnd, 0, 0, true, 0, 0, false, true},
+        {"End while paused", true, kKeyEnd, 0, 0, false, 0, 0, true, true},
+        {"F9 while paused", true, kKeyF9, 0, 1, false, 1, 0, true, true},
+        {"F9 while playing", true, kKeyF9, 0, 0, true, 1, 0, true, true},
+        {"Up", true, kKeyUp, 1, 1, true, 1, 1, true, true},
+        {"Down", true, kKeyDown, 0, 1, false, 0, 1, false, true},
+        {"F3 does nothing", true, kKeyF3, 1, 0, false, 1, 0, false, false},
     };
     fillTable(5);
     p().table.row = 2;
@@ -281,7 +281,9 @@ TEST_F(KeyCommandsTest, NudgesShiftsAndEditing) {
 TEST_F(KeyCommandsTest, UnusedCodesDoNothing) {
     fillTable(2);
     paintMarker();
-    for (const uint8_t code : {0, 1, 58, 61, 62, 68, 71, 84, 93, 94, 103, 104, 113, 117, 119, 133, 141, 145, 255}) {
+    for (const uint8_t code : {uint8_t{0}, uint8_t{1}, uint8_t{58}, kKeyF3, kKeyF4, kKeyF10, kKeyHome, kKeyShiftF1,
+                               kKeyShiftF10, kKeyCtrlF1, kKeyCtrlF10, kKeyAltF1, kKeyAltF10, kKeyCtrlEnd,
+                               kKeyCtrlHome, kKeyF11, kKeyCtrlUp, kKeyCtrlDown, uint8_t{255}}) {
         extended(code);
     }
     EXPECT_EQ(pixels(), std::vector<uint8_t>(pixels().size(), 200));
@@ -295,7 +297,7 @@ TEST_F(KeyCommandsTest, AutosaveWritesWhenAKeyStartsPlayback) {
     ASSERT_EQ(p().keySettings.autosave, 1);
     extended(kKeyF7);  // starts playback: saves
     ASSERT_TRUE(isPlaying(p().audio));
-    EXPECT_EQ(readWholeFile(savedName()),
+    EXPECT_EQ(readFile(savedName()),
               "1\r\n00:00:00,000 --> 00:00:00,500\r\nentry 0\r\n\r\n"
               "2\r\n00:00:01,000 --> 00:00:01,500\r\nentry 1\r\n");
     std::filesystem::remove(savedName());

@@ -2,6 +2,8 @@
 // request, and the clearing of the hold-Shift state by any key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AppFixture.h"
 #include "AudioEngine.h"
 #include "MainLoop.h"
@@ -18,7 +20,7 @@ TEST_F(MainLoopTest, EnterWhilePlayingMarksThePositionReadInThatPass) {
     startPlaying();
     pollPosition(p().audio);
     CueTime before = positionToTime(p().timebase, p().audio.playPosition);
-    pressChar(13);
+    pressChar(kKeyEnter);
     ASSERT_TRUE(pass());
     pollPosition(p().audio);
     CueTime after = positionToTime(p().timebase, p().audio.playPosition);
@@ -72,7 +74,7 @@ TEST_F(MainLoopTest, AnyKeyClearsShiftMarkingSoTheStartIsTakenAgain) {
     pause();
     seek(at(cue(0, 0, 20, 0)));
     startPlaying();
-    pressExtended(61);  // F3: does nothing, but is a key read
+    pressExtended(kKeyF3);  // does nothing, but is a key read
     ASSERT_TRUE(pass());
     EXPECT_EQ(p().modes.shiftMarking, 0);
     ASSERT_TRUE(pass());  // Shift still held: a new start from the new position
@@ -112,7 +114,7 @@ TEST_F(MainLoopTest, LoopModeJumpsBackTwoSecondsBeforeTheStart) {
 
 TEST_F(MainLoopTest, EscEndsThePassBeforeAnythingElse) {
     addEntry(cue(0, 0, 1, 0), cue(0, 0, 2, 0), "x");
-    pressChar(27);
+    pressChar(kKeyEsc);
     pressChar('a');
     p().modes.loopMode = 1;
     seek(at(cue(0, 0, 30, 0)));
@@ -132,12 +134,12 @@ TEST_F(MainLoopTest, CloseRequestEndsTheLoopAfterTheRestOfThePass) {
 }
 
 TEST_F(MainLoopTest, ExtendedKeyIsReadAsOneKey) {
-    pressExtended(59);
+    pressExtended(kKeyF1);
     pressChar('z');
     Key key;
     ASSERT_TRUE(takeKey(p().window, key));
     EXPECT_TRUE(key.extended);
-    EXPECT_EQ(key.code, 59);
+    EXPECT_EQ(key.code, kKeyF1);
     ASSERT_TRUE(takeKey(p().window, key));
     EXPECT_FALSE(key.extended);
     EXPECT_EQ(key.code, 'z');
@@ -154,6 +156,83 @@ TEST_F(MainLoopTest, FollowModeWhilePlayingAdvancesPastAFinishedCaption) {
     EXPECT_EQ(p().table.top + p().table.row, 1);
     ASSERT_TRUE(pass());  // before the second caption: no further move
     EXPECT_EQ(p().table.top + p().table.row, 1);
+}
+
+// Follow mode's step of a pass, on positions set directly: three entries [1 s, 2 s], [3 s, 4 s]
+// and [5 s, 6 s].
+class FollowCaptionTest : public AppTest {
+protected:
+    void threeEntries() {
+        addEntry(cue(0, 0, 1, 0), cue(0, 0, 2, 0), "first");
+        addEntry(cue(0, 0, 3, 0), cue(0, 0, 4, 0), "second");
+        addEntry(cue(0, 0, 5, 0), cue(0, 0, 6, 0), "third");
+        p().modes.followMode = 1;
+    }
+};
+
+TEST_F(FollowCaptionTest, MovesOnOneEntryPerPassAndRedrawsTheList) {
+    threeEntries();
+    p().audio.playPosition = at(cue(0, 0, 5, 0)) + 10;  // a jump into the third entry
+    const int32_t rowsAfter[] = {1, 2, 2};
+    int32_t rowBefore = 0;
+    for (int32_t rowAfter : rowsAfter) {
+        paintMarker();
+        followCaption(p(), true);
+        EXPECT_EQ(p().table.row, rowAfter);
+        // The list is drawn again only when the cursor moved.
+        const std::vector<uint8_t> now = pixels();
+        const size_t listEnd = static_cast<size_t>(p().geometry.visibleRows * p().geometry.rowHeight) *
+                               static_cast<size_t>(p().geometry.windowWidth);
+        const bool listDrawn = std::any_of(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(listEnd),
+                                           [](uint8_t pixel) { return pixel != 200; });
+        EXPECT_EQ(listDrawn, rowAfter != rowBefore);
+        rowBefore = rowAfter;
+    }
+}
+
+// The end compares as positions: at 11025 bytes per second the end 0:00:00.01 is position 110.
+TEST_F(FollowCaptionTest, MovesOnOnlyOnceThePositionIsPastTheEnd) {
+    struct Row {
+        const char* name;
+        int32_t position;
+        bool playing;
+        int32_t loopMode;
+        int32_t rowBefore;
+        int32_t rowAfter;
+    };
+    const Row rows[] = {
+        {"exactly the end", 110, true, 0, 0, 0},
+        {"one byte past the end", 111, true, 0, 0, 1},
+        {"before the start", -1, true, 0, 0, 0},
+        {"not playing", 111, false, 0, 0, 0},
+        {"loop mode", 111, true, 1, 0, 0},
+        {"on the last entry", 2000000, true, 0, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearTable(p().table);
+        p().timebase = {.bytesPerSecond = 11025, .bytesPerMinute = 661500, .bytesPerHour = 39690000};
+        addEntry(cue(0, 0, 0, 0), cue(0, 0, 0, 1), "short");
+        addEntry(cue(0, 0, 1, 0), cue(0, 0, 2, 0), "next");
+        p().modes.followMode = 1;
+        p().modes.loopMode = row.loopMode;
+        p().table.row = row.rowBefore;
+        p().audio.playPosition = row.position;
+        followCaption(p(), row.playing);
+        EXPECT_EQ(p().table.row, row.rowAfter);
+        EXPECT_EQ(p().table.top, 0);
+    }
+}
+
+TEST_F(FollowCaptionTest, OnTheLastVisibleRowTheListScrolls) {
+    for (int32_t i = 0; i < 30; ++i) addEntry(cue(0, 0, i, 0), cue(0, 0, i, 50), "e");
+    const int32_t last = p().geometry.visibleRows - 1;
+    p().table.row = last;
+    p().modes.followMode = 1;
+    p().audio.playPosition = at(cue(0, 0, last, 80));  // past the .50 end
+    followCaption(p(), true);
+    EXPECT_EQ(p().table.top, 1);
+    EXPECT_EQ(p().table.row, last);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST_F(SaveSubtitlesTest, RepairsEndsBeforeStartsAndShowsThem) {
     addEntry(cue(0, 0, 5, 50), cue(0, 0, 1, 0), "late");
     addEntry(cue(1, 2, 3, 4), cue(1, 2, 3, 4), "same");
     paintMarker();
-    writeSrt(p().table, p().timebase, p().subtitleArgument, p().screen);
-    EXPECT_EQ(readWholeFile(p().subtitleArgument + ".srt"),
+    EXPECT_TRUE(writeSrt(p().table, p().timebase, p().subtitleArgument, p().screen));
+    EXPECT_EQ(readFile(p().subtitleArgument + ".srt"),
               "1\r\n00:00:05,500 --> 00:00:06,500\r\nlate\r\n\r\n"
               "2\r\n01:02:03,040 --> 01:02:03,040\r\nsame\r\n");
     EXPECT_EQ(p().table.entries[0].end, cue(0, 0, 6, 50));
@@ -28,8 +28,8 @@ TEST_F(SaveSubtitlesTest, RepairsEndsBeforeStartsAndShowsThem) {
 TEST_F(SaveSubtitlesTest, AnEmptyTableWritesNoFile) {
     std::string name = p().subtitleArgument + ".srt";
     std::ofstream(name) << "older";
-    writeSrt(p().table, p().timebase, p().subtitleArgument, p().screen);
-    EXPECT_EQ(readWholeFile(name), "older");
+    EXPECT_FALSE(writeSrt(p().table, p().timebase, p().subtitleArgument, p().screen));
+    EXPECT_EQ(readFile(name), "older");
 }
 
 TEST_F(SaveSubtitlesTest, AFolderThatRefusesTheFileChangesNothing) {
@@ -43,7 +43,7 @@ TEST_F(SaveSubtitlesTest, AFolderThatRefusesTheFileChangesNothing) {
     for (const std::string& argument : arguments) {
         SCOPED_TRACE(argument);
         paintMarker();
-        writeSrt(p().table, p().timebase, argument, p().screen);
+        EXPECT_FALSE(writeSrt(p().table, p().timebase, argument, p().screen));
         EXPECT_EQ(p().table.entries[0].end, cue(0, 0, 1, 0));
         EXPECT_EQ(pixels(), std::vector<uint8_t>(pixels().size(), 200));
         EXPECT_FALSE(fileExists(argument + ".srt"));

@@ -2,11 +2,10 @@
 // how loading fills the table. The whole sequence with its exit codes is covered end to end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "AppFixture.h"
+#include "KeyCodes.h"
 #include "KeyQueue.h"
 #include "StartUp.h"
 
@@ -23,16 +22,15 @@ TEST(StartUpTest, SrtExtensionIsTheLastFourBytesUpperCased) {
 
 class LoadTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = makeTempDir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, const std::string& content) {
         std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
+        writeFile(path, content);
         return path;
     }
     std::unique_ptr<SubtitleTable> table = std::make_unique<SubtitleTable>();
     ImportOptions options = importOptionsFromArgument(nullptr);
-    std::string dir;
+    TempFolder folder{"app"};
+    std::string dir = folder.path;
 };
 
 TEST_F(LoadTest, ChoosesTheReaderAndResetsTheCursor) {
@@ -75,14 +73,46 @@ TEST(StartUpTest, TitleNamesTheProductFirst) {
 
 namespace {
 
+class PreviewTest : public AppTest {
+protected:
+    int64_t litPixels() {
+        int64_t lit = 0;
+        for (uint8_t pixel : pixels()) lit += pixel != 0 ? 1 : 0;
+        return lit;
+    }
+};
+
+TEST_F(PreviewTest, TheProgressTextShowsWhileTheFileIsRead) {
+    p().audio.audioFileName = wavPath;
+    p().geometry.peakRate = 64;
+    buildPreview(p());
+    EXPECT_EQ(p().geometry.peakRate, 64);
+    EXPECT_EQ(p().peakTrack.count, 64 * kWavSeconds);
+    EXPECT_GT(litPixels(), 0) << "the progress text was drawn";
+    freePeakTrack(p().peakTrack);
+}
+
+TEST_F(PreviewTest, NoTextWithoutAPreview) {
+    for (int32_t rate : {0, -3, 64}) {
+        SCOPED_TRACE(rate);
+        // With a rate the name leads nowhere: no decoding stream, and the preview goes off.
+        p().audio.audioFileName = rate > 0 ? dir + "/gone.wav" : wavPath;
+        p().geometry.peakRate = rate;
+        buildPreview(p());
+        EXPECT_EQ(p().geometry.peakRate, rate > 0 ? 0 : rate);
+        EXPECT_EQ(p().peakTrack.count, 0);
+        EXPECT_EQ(litPixels(), 0) << "no message without a preview";
+    }
+}
+
 class ShutDownTest : public AppTest {};
 
 TEST_F(ShutDownTest, DropsWaitingKeysWithoutActingOnThemAndSavesNothing) {
     addEntry(cue(0, 0, 1, 0), cue(0, 0, 2, 0), "x");
     p().keySettings.autosave = 1;
-    pressExtended(60);  // F2
+    pressExtended(kKeyF2);
     pressChar('y');
-    pressExtended(66);  // F8
+    pressExtended(kKeyF8);
     EXPECT_EQ(shutDown(p()), 0);
     p().audio.playbackStream = 0;  // released by shutDown
     EXPECT_FALSE(keyWaiting(p().window.keys));

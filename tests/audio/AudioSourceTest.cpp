@@ -56,7 +56,7 @@ TEST(DerivedAudioName, CutsAtTheLastDotThatIsNotFinal) {
 }
 
 TEST(OpenAudio, NamedFileOpensWithVolumesFormatAndTimebase) {
-    TempDir dir;
+    TempFolder dir;
     const std::string wav = dir.file("speech.wav");
     ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 200, 4410, 0.0, 0.5)));
     useAudioDriver("");
@@ -95,7 +95,7 @@ TEST(OpenAudio, EqualsSignTriesWavThenMp3BesideTheSubtitles) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.wav << row.mp3 << " " << row.subtitle);
-        TempDir dir;
+        TempFolder dir;
         const std::string source = dir.file("source.wav");
         ASSERT_TRUE(writeWav(source, 48000, 1, toneSamples(48000, 300, 9600, 0.0, 0.5)));
         if (row.mp3) {
@@ -122,7 +122,7 @@ TEST(OpenAudio, EqualsSignTriesWavThenMp3BesideTheSubtitles) {
 }
 
 TEST(OpenAudio, OnlyAnExactEqualsSignDerivesAndLongArgumentsAreCut) {
-    TempDir dir;
+    TempFolder dir;
     // A name of exactly 255 characters with the temp dir in front.
     const std::string stem = dir.file("");
     ASSERT_LT(stem.size(), 200u);
@@ -145,7 +145,7 @@ TEST(OpenAudio, OnlyAnExactEqualsSignDerivesAndLongArgumentsAreCut) {
 }
 
 TEST(OpenAudio, FilesThatCannotBeOpenedAndAMissingEngineFail) {
-    TempDir dir;
+    TempFolder dir;
     const std::string text = dir.file("notes.wav");
     std::FILE* file = std::fopen(text.c_str(), "wb");
     ASSERT_NE(file, nullptr);

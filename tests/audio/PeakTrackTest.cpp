@@ -1,6 +1,5 @@
 // The peak preview: the scan's positions, counts and rounding, the values read from known
-// files through the real engine (dummy driver), the progress text, and the files that give
-// no preview.
+// files through the real engine (dummy driver), and the files that give no preview.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,19 +11,16 @@
 
 namespace {
 
-// The engine opened on a file as start-up does it, with a picture to draw the progress on.
+// The engine opened on a file as start-up does it.
 struct OpenedAudio {
     AudioState audio;
     Timebase timebase;
-    GraphWindow window;
     bool opened = false;
     explicit OpenedAudio(const std::string& path) {
         useAudioDriver("");
-        initPicture(window.picture, 640, 480);
         opened = openAudio(audio, timebase, path, "x.srt") == OpenAudioResult::opened;
     }
     ~OpenedAudio() {
-        freePicture(window.picture);
         if (opened) {
             BASS_StreamFree(audio.playbackStream);
             BASS_Stop();
@@ -34,14 +30,6 @@ struct OpenedAudio {
     OpenedAudio(const OpenedAudio&) = delete;
     OpenedAudio& operator=(const OpenedAudio&) = delete;
 };
-
-int64_t litPixels(const Picture& picture) {
-    int64_t lit = 0;
-    for (uint8_t pixel : picture.pixels) {
-        lit += pixel != 0 ? 1 : 0;
-    }
-    return lit;
-}
 
 }  // namespace
 
@@ -104,7 +92,7 @@ TEST(PeakArithmetic, SamplesAndScalingRoundHalvesToEven) {
 TEST(PeakTrack, ReadsTheSampleAtEachRoundedPositionAlignedDown) {
     // 88200 Hz mono is 176400 bytes per second. Sample n holds n, so each value names the
     // sample the scan read: 2 * n before scaling.
-    TempDir dir;
+    TempFolder dir;
     std::vector<int16_t> samples(88200, 0);
     for (int16_t n = 0; n < 20000; ++n) {
         samples[static_cast<size_t>(n)] = n;
@@ -118,7 +106,7 @@ TEST(PeakTrack, ReadsTheSampleAtEachRoundedPositionAlignedDown) {
     int32_t peakRate = 64;
     // The largest value read is at k 14 (byte 38588, sample 19294): scaling by a height of
     // that value keeps every value as read.
-    buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, 38588);
+    buildPeakTrack(track, opened.audio, opened.timebase, peakRate, 38588);
     EXPECT_EQ(peakRate, 64);
     ASSERT_EQ(track.count, 64);
     ASSERT_EQ(track.values.size(), 64u);
@@ -130,7 +118,6 @@ TEST(PeakTrack, ReadsTheSampleAtEachRoundedPositionAlignedDown) {
     }
     EXPECT_EQ(track.values[14], 38588);
     EXPECT_EQ(track.values[15], 0);
-    EXPECT_GT(litPixels(opened.window.picture), 0) << "the progress text was drawn";
     freePeakTrack(track);
     EXPECT_EQ(track.count, 0);
     EXPECT_TRUE(track.values.empty());
@@ -142,7 +129,7 @@ TEST(PeakTrack, ScalesTheLoudestValueToTheBandHeight) {
         int32_t largest;
     };
     const Row rows[] = {{44, 44}, {88, 88}, {45, 44}};
-    TempDir dir;
+    TempFolder dir;
     const std::string wav = dir.file("tone.wav");
     // 10 s of 44100 Hz with the loudest sample (full negative scale) at 5 s exactly.
     std::vector<int16_t> samples = toneSamples(44100, 3, 441000, 0.0, 0.25);
@@ -153,7 +140,7 @@ TEST(PeakTrack, ScalesTheLoudestValueToTheBandHeight) {
     for (const Row& row : rows) {
         PeakTrack track;
         int32_t peakRate = 64;
-        buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, row.waveformHeight);
+        buildPeakTrack(track, opened.audio, opened.timebase, peakRate, row.waveformHeight);
         ASSERT_EQ(track.count, 640);
         EXPECT_EQ(track.values[320], -row.largest) << "the full-scale sample at 5 s";
         int32_t largest = 0;
@@ -169,7 +156,7 @@ TEST(PeakTrack, ScalesTheLoudestValueToTheBandHeight) {
 }
 
 TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
-    TempDir dir;
+    TempFolder dir;
     const std::string silent = dir.file("silent.wav");
     ASSERT_TRUE(writeWav(silent, 8000, 1, std::vector<int16_t>(16000, 0)));
     {
@@ -177,7 +164,7 @@ TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
         ASSERT_TRUE(opened.opened);
         PeakTrack track;
         int32_t peakRate = 10;
-        buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, 44);
+        buildPeakTrack(track, opened.audio, opened.timebase, peakRate, 44);
         EXPECT_EQ(peakRate, 10);
         ASSERT_EQ(track.count, 20);
         for (int32_t value : track.values) {
@@ -192,7 +179,7 @@ TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
         ASSERT_TRUE(opened.opened);
         PeakTrack track;
         int32_t peakRate = 64;
-        buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, 44);
+        buildPeakTrack(track, opened.audio, opened.timebase, peakRate, 44);
         EXPECT_EQ(peakRate, 64);
         EXPECT_EQ(track.count, 0);
         EXPECT_TRUE(track.values.empty());
@@ -204,10 +191,9 @@ TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
         opened.audio.audioFileName = dir.file("gone.wav");
         PeakTrack track;
         int32_t peakRate = 64;
-        buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, 44);
+        buildPeakTrack(track, opened.audio, opened.timebase, peakRate, 44);
         EXPECT_EQ(peakRate, 0);
         EXPECT_EQ(track.count, 0);
-        EXPECT_EQ(litPixels(opened.window.picture), 0) << "no message without a preview";
     }
     {
         OpenedAudio opened(silent);
@@ -215,10 +201,9 @@ TEST(PeakTrack, SilenceGivesZerosAndUndecodableFilesTurnThePreviewOff) {
         for (int32_t off : {0, -3}) {
             PeakTrack track;
             int32_t peakRate = off;
-            buildPeakTrack(track, opened.window, opened.audio, opened.timebase, peakRate, 44);
+            buildPeakTrack(track, opened.audio, opened.timebase, peakRate, 44);
             EXPECT_EQ(peakRate, off);
             EXPECT_EQ(track.count, 0);
         }
-        EXPECT_EQ(litPixels(opened.window.picture), 0);
     }
 }

@@ -2,6 +2,7 @@
 // back in wrapping 32-bit arithmetic, and the repair of an end that lies before its start.
 #include <gtest/gtest.h>
 
+#include "AudioSource.h"
 #include "Timebase.h"
 
 namespace {

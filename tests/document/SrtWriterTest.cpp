@@ -1,15 +1,7 @@
-// The SRT writer: exact bytes, the round trip through the reader, the output name, and
-// the atomic replacement that never loses the previous output.
+// The SRT writer: exact bytes, the round trip through the reader and the output name.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "SrtReader.h"
 #include "SrtWriter.h"
@@ -29,32 +21,10 @@ SubtitleTable twoEntries() {
     return table;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t modeOf(const std::string& name) {
-    struct stat st {};
-    stat(name.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
 TEST(SrtWriter, WritesTheExactLayout) {
-    ScratchFolder folder;
-    const std::string target = folder.file("out.srt");
-    ASSERT_TRUE(saveTable(twoEntries(), target));
-    EXPECT_EQ(readFile(target),
+    EXPECT_EQ(srtBytes(twoEntries()),
               "1\r\n00:00:01,000 --> 00:00:03,500\r\nFirst line\r\nsecond line\r\n\r\n"
               "2\r\n00:00:04,000 --> 00:00:06,250\r\nDruh\xFD\r\n");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
 }
 
 TEST(SrtWriter, OneEntryAndEmptyText) {
@@ -115,11 +85,9 @@ TEST(SrtWriter, RoundTripThroughTheReader) {
         e.start = {i / 3600 % 100, i / 60 % 60, i % 60, i % 100};
         e.end = {(i + 7) / 3600 % 100, (i + 7) / 60 % 60, (i + 7) % 60, (i * 7) % 100};
     }
-    ScratchFolder folder;
-    const std::string target = folder.file("round.srt");
-    ASSERT_TRUE(saveTable(table, target));
+    const std::string bytes = srtBytes(table);
     TextReader reader;
-    ASSERT_TRUE(openTextReader(reader, target.c_str()));
+    openTextReaderMemory(reader, bytes);
     SubtitleTable back;
     ASSERT_EQ(readSrt(reader, back, nullptr), kTableSlots);
     closeTextReader(reader);
@@ -155,130 +123,6 @@ TEST(SrtWriter, CaptionsThatWouldBreakTheFileStillReadBack) {
         EXPECT_EQ(textView(back.entries[0].text), c.readBack);
         EXPECT_EQ(textView(back.entries[1].text), "next");
     }
-}
-
-TEST(AtomicSave, ReplacesAnExistingOutputAndKeepsItsMode) {
-    ScratchFolder folder;
-    const std::string target = folder.file("keep.srt");
-    writeFile(target, "old content");
-    chmod(target.c_str(), 0640);
-    ASSERT_TRUE(saveTable(twoEntries(), target));
-    EXPECT_EQ(readFile(target).substr(0, 3), "1\r\n");
-    EXPECT_EQ(modeOf(target), 0640u);
-}
-
-TEST(AtomicSave, NewFileGetsModeLessUmask) {
-    ScratchFolder folder;
-    const mode_t old = umask(022);
-    ASSERT_TRUE(saveTable(twoEntries(), folder.file("a.srt")));
-    umask(027);
-    ASSERT_TRUE(saveTable(twoEntries(), folder.file("b.srt")));
-    umask(old);
-    EXPECT_EQ(modeOf(folder.file("a.srt")), 0644u);
-    EXPECT_EQ(modeOf(folder.file("b.srt")), 0640u);
-}
-
-TEST(AtomicSave, ReadOnlyOutputIsNotReplaced) {
-    ScratchFolder folder;
-    const std::string target = folder.file("locked.srt");
-    writeFile(target, "precious");
-    chmod(target.c_str(), 0444);
-    SrtSave save;
-    EXPECT_FALSE(beginSave(save, target));
-    EXPECT_FALSE(saveTable(twoEntries(), target));
-    EXPECT_EQ(readFile(target), "precious");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"locked.srt"});
-}
-
-TEST(AtomicSave, TargetThatIsAFolderIsNotReplaced) {
-    ScratchFolder folder;
-    mkdir(folder.file("dir.srt").c_str(), 0755);
-    EXPECT_FALSE(saveTable(twoEntries(), folder.file("dir.srt")));
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"dir.srt"});
-}
-
-TEST(AtomicSave, MissingFolderFailsCleanly) {
-    ScratchFolder folder;
-    SrtSave save;
-    EXPECT_FALSE(beginSave(save, folder.file("no/such/folder/x.srt")));
-    EXPECT_EQ(save.fd, -1);
-    EXPECT_FALSE(commitSave(save));
-}
-
-TEST(AtomicSave, AbandonedSaveLeavesTheOutputAndNoTemporary) {
-    ScratchFolder folder;
-    const std::string target = folder.file("out.srt");
-    writeFile(target, "previous");
-    SrtSave save;
-    ASSERT_TRUE(beginSave(save, target));
-    EXPECT_EQ(save.temporary.rfind(target + ".tmp-", 0), 0u);
-    ASSERT_TRUE(writeEntries(save, twoEntries()));
-    abandonSave(save);
-    EXPECT_EQ(readFile(target), "previous");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
-}
-
-TEST(AtomicSave, FailedWriteKeepsThePreviousOutput) {
-    ScratchFolder folder;
-    const std::string target = folder.file("out.srt");
-    writeFile(target, "previous");
-    SrtSave save;
-    ASSERT_TRUE(beginSave(save, target));
-    // Make every further write fail, as a vanished disk would.
-    close(save.fd);
-    save.fd = open("/dev/null", O_RDONLY);
-    EXPECT_FALSE(writeEntries(save, twoEntries()));
-    EXPECT_FALSE(commitSave(save));
-    EXPECT_EQ(readFile(target), "previous");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
-}
-
-TEST(AtomicSave, NextSaveRemovesStaleTemporariesOfTheSameTarget) {
-    ScratchFolder folder;
-    const std::string target = folder.file("film.txt.srt");
-    writeFile(target + ".tmp-a1B2c3", "left by a killed save");
-    writeFile(target + ".tmp-zzzzzz", "another one");
-    writeFile(folder.file("other.srt.tmp-a1B2c3"), "belongs to another output");
-    writeFile(target + ".tmp-toolong", "not our pattern");
-    writeFile(target + ".tmp-", "not our pattern");
-    ASSERT_TRUE(saveTable(twoEntries(), target));
-    EXPECT_EQ(folderEntries(folder.path),
-              (std::vector<std::string>{"film.txt.srt", "film.txt.srt.tmp-", "film.txt.srt.tmp-toolong", "other.srt.tmp-a1B2c3"}));
-}
-
-TEST(AtomicSave, LongOutputNameStillGetsATemporaryBesideIt) {
-    ScratchFolder folder;
-    const std::string name(255, 'L');
-    const std::string target = folder.file(name);
-    const std::string stale = folder.file(name.substr(0, 244) + ".tmp-qwerty");
-    writeFile(stale, "stale");
-    ASSERT_TRUE(saveTable(twoEntries(), target));
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{name});
-}
-
-TEST(AtomicSave, SymbolicLinkKeepsPointingAtTheSavedFile) {
-    ScratchFolder folder;
-    const std::string real = folder.file("real.srt");
-    writeFile(real, "old");
-    ASSERT_EQ(symlink(real.c_str(), folder.file("link.srt").c_str()), 0);
-    ASSERT_TRUE(saveTable(twoEntries(), folder.file("link.srt")));
-    struct stat st {};
-    ASSERT_EQ(lstat(folder.file("link.srt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(readFile(real).substr(0, 3), "1\r\n");
-}
-
-TEST(AtomicSave, RelativeNameIsRelativeToTheWorkingFolder) {
-    ScratchFolder folder;
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(folder.path.c_str()), 0);
-    const bool saved = saveTable(twoEntries(), outputName("a.txt"));
-    const std::string bytes = readFile("a.txt.srt");
-    ASSERT_EQ(chdir(old), 0);
-    EXPECT_TRUE(saved);
-    EXPECT_EQ(bytes.substr(0, 3), "1\r\n");
-    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"a.txt.srt"});
 }
 
 }  // namespace

@@ -154,34 +154,34 @@ TEST(InsertEntry, FullTableAndEmptyTable) {
 }
 
 TEST(DeleteEntry, RemovesTheCurrentEntry) {
-    SubtitleTable table = tableOf(5);
-    table.row = 1;
-    deleteEntry(table);
-    EXPECT_EQ(table.count, 4);
-    EXPECT_EQ(table.row, 1);
-    EXPECT_EQ(textView(table.entries[1].text), "entry 2");
-    EXPECT_EQ(textView(table.entries[3].text), "entry 4");
-    EXPECT_EQ(table.entries[4].text.length, 0);
-
-    // The last entry on the first visible row: the list scrolls up by one.
-    SubtitleTable last = tableOf(30);
-    last.top = 29;
-    last.row = 0;
-    deleteEntry(last);
-    EXPECT_EQ(last.count, 29);
-    EXPECT_EQ(last.top, 28);
-    EXPECT_EQ(last.row, 0);
-    EXPECT_EQ(last.entries[29].text.length, 0);
-
-    SubtitleTable only = tableOf(1);
-    deleteEntry(only);
-    EXPECT_EQ(only.count, 0);
-    EXPECT_EQ(only.top, 0);
-    EXPECT_EQ(only.row, 0);
-    EXPECT_EQ(only.entries[0].text.length, 0);
-
-    deleteEntry(only);
-    EXPECT_EQ(only.count, 0);
+    const struct Row {
+        const char* what;
+        int32_t entries, top, row;
+        int32_t count, topAfter, rowAfter;  // the slot at count is emptied
+        bool movedUp;                       // entries 2 and 4 now stand in slots 1 and 3
+    } rows[] = {
+        {"inside the table", 5, 0, 1, 4, 0, 1, true},
+        {"the last entry on the first visible row: the list scrolls up by one", 30, 29, 0, 29, 28, 0, false},
+        {"the only entry", 1, 0, 0, 0, 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        SubtitleTable table = tableOf(r.entries);
+        table.top = r.top;
+        table.row = r.row;
+        deleteEntry(table);
+        EXPECT_EQ(table.count, r.count) << r.what;
+        EXPECT_EQ(table.top, r.topAfter) << r.what;
+        EXPECT_EQ(table.row, r.rowAfter) << r.what;
+        EXPECT_EQ(table.entries[static_cast<size_t>(r.count)].text.length, 0) << r.what;
+        if (r.movedUp) {
+            EXPECT_EQ(textView(table.entries[1].text), "entry 2");
+            EXPECT_EQ(textView(table.entries[3].text), "entry 4");
+        }
+        if (r.count == 0) {
+            deleteEntry(table);
+            EXPECT_EQ(table.count, 0) << "deleting from an empty table";
+        }
+    }
 }
 
 TEST(ShiftAllTimes, StopsEachTimeAtZero) {

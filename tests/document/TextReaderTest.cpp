@@ -64,7 +64,7 @@ TEST(TextReader, SplitsLinesFromMemory) {
 }
 
 TEST(TextReader, SplitsLinesFromFiles) {
-    ScratchFolder folder;
+    TempFolder folder;
     for (const Case& c : lineCases()) {
         const std::string name = folder.file("lines.txt");
         writeFile(name, c.bytes);
@@ -76,7 +76,7 @@ TEST(TextReader, SplitsLinesFromFiles) {
 }
 
 TEST(TextReader, TinyBuffersPutEveryLineEndOnABoundary) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string name = folder.file("tiny.txt");
     for (const Case& c : lineCases()) {
         writeFile(name, c.bytes);
@@ -92,7 +92,7 @@ TEST(TextReader, TinyBuffersPutEveryLineEndOnABoundary) {
 TEST(TextReader, LineEndsAcrossTheBufferBoundary) {
     // Put a CR as the last byte of the first 64 KiB block, its LF first in the next one,
     // and a long line straddling the boundary.
-    ScratchFolder folder;
+    TempFolder folder;
     for (size_t shift = 0; shift < 3; ++shift) {
         std::string bytes(kTextReaderBuffer - 1 - shift, 'x');
         bytes += "\r\n";
@@ -110,7 +110,7 @@ TEST(TextReader, LineEndsAcrossTheBufferBoundary) {
 }
 
 TEST(TextReader, MissingFileCannotBeOpened) {
-    ScratchFolder folder;
+    TempFolder folder;
     TextReader reader;
     EXPECT_FALSE(openTextReader(reader, folder.file("absent.txt").c_str()));
     EXPECT_TRUE(atEnd(reader));
@@ -118,7 +118,7 @@ TEST(TextReader, MissingFileCannotBeOpened) {
 
 TEST(TextReader, ReadErrorEndsTheFile) {
     // A folder opens for reading but every read fails (EISDIR).
-    ScratchFolder folder;
+    TempFolder folder;
     TextReader reader;
     ASSERT_TRUE(openTextReader(reader, folder.path.c_str()));
     EXPECT_TRUE(atEnd(reader));

@@ -2,11 +2,11 @@
 # Esc: exit code 0, nothing saved.
 source "$(dirname "$0")/lib.sh"
 
-make_tone talk.wav 5
+makeTone talk.wav 5
 printf 'First line.\r\nSecond line.\r\n' >talk.txt
-start_editor = talk.txt
+startEditor = talk.txt
 keys F1  # autosave on: the close request still saves nothing
-"$CLOSE_WINDOW" "$WID" || fail "close message not sent"
-wait_exit 0
+"$closeWindow" "$window" || fail "close message not sent"
+waitExit 0
 [ ! -e talk.txt.srt ] || fail "closing saved a file"
 echo "the close request ends the editor"

@@ -2,10 +2,10 @@
 # are ignored; keys typed after Esc are dropped, not acted on.
 source "$(dirname "$0")/lib.sh"
 
-make_tone talk.wav 5
+makeTone talk.wav 5
 printf 'First line.\r\nSecond line.\r\n' >talk.txt
-start_editor = talk.txt 40 extra arguments
+startEditor = talk.txt 40 extra arguments
 xdotool key Escape F2 F2
-wait_exit 0
+waitExit 0
 [ ! -e talk.txt.srt ] || fail "Esc saved a file"
 echo "Esc ends at once without saving"

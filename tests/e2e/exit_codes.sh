@@ -1,7 +1,7 @@
 # Every start-up failure ends the editor by itself with its exit code and prints nothing.
 source "$(dirname "$0")/lib.sh"
 
-make_tone talk.wav 3
+makeTone talk.wav 3
 printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n' >good.srt
 printf '1\r\n00:00:01,000 -> 00:00:02,000\r\nHello\r\n' >bad.srt
 printf 'Just a line.\r\n' >script.txt
@@ -26,10 +26,10 @@ for row in "${rows[@]}"; do
   read -r -a args <<<"$arguments"
   code=0
   if [ "$drop" = "DISPLAY" ]; then
-    timeout 30 env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$BREVANDEL" "${args[@]}" \
+    timeout 30 env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "${editor[@]}" "${args[@]}" \
       >out.txt 2>err.txt || code=$?
   else
-    timeout 30 "$BREVANDEL" "${args[@]}" >out.txt 2>err.txt || code=$?
+    timeout 30 "${editor[@]}" "${args[@]}" >out.txt 2>err.txt || code=$?
   fi
   [ "$code" -eq "$expected" ] || fail "'$arguments' without $drop: exit $code, expected $expected"
   # Silence without a display is checked on its own (no_display.sh).

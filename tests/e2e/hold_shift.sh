@@ -2,9 +2,9 @@
 # on key-up, then moves the cursor on. Holding Shift while paused marks nothing.
 source "$(dirname "$0")/lib.sh"
 
-make_tone talk.wav 30
+makeTone talk.wav 30
 printf 'First line.\r\nSecond line.\r\nThird line.\r\n' >talk.txt
-start_editor = talk.txt
+startEditor = talk.txt
 xdotool keydown Shift_L
 sleep 0.4
 xdotool keyup Shift_L
@@ -16,14 +16,13 @@ sleep 1.0
 xdotool keyup Shift_L
 sleep 0.3
 keys F8
-save_and_wait talk.txt.srt
-read -r _ s1 e1 < <(srt_times talk.txt.srt | sed -n 1p)
-read -r _ s2 e2 < <(srt_times talk.txt.srt | sed -n 2p)
+saveAndWait talk.txt.srt
+read -r s1 e1 < <(srtEntry talk.txt.srt 1)
+read -r s2 e2 < <(srtEntry talk.txt.srt 2)
 [ "$s1" -gt 0 ] && [ "$((e1 - s1))" -ge 500 ] || fail "hold-Shift marks wrong: $s1 $e1"
 [ "$s2" -eq 0 ] && [ "$e2" -eq 0 ] || fail "second entry marked: $s2 $e2"
-type_text "q"
-save_and_wait talk.txt.srt
-[ "$(srt_text talk.txt.srt 2)" = "Second line.q" ] || fail "cursor did not move on"
-keys Escape
-wait_exit 0
+typeText "q"
+saveAndWait talk.txt.srt
+[ "$(srtText talk.txt.srt 2)" = "Second line.q" ] || fail "cursor did not move on"
+quitWithEscape
 echo "hold-Shift marked $s1-$e1 ms"

@@ -1,43 +1,47 @@
+# shellcheck shell=bash
 # Shared pieces of the end-to-end tests, sourced by each test script. The caller passes the
-# editor binary, the close helper and the status renderer as $1..$3. Each test gets a fresh
-# working folder (removed afterwards), the dummy audio driver, and the editor
-# driven through the X server with xdotool (XTEST key events to the focused window).
+# editor, the close helper and the status renderer as $1..$3; the editor may be a command of
+# several words ("wine /path/brevandel.exe"). Each test runs under its own X server, in a
+# fresh working folder (removed afterwards), with the dummy audio driver, and drives the
+# editor through the X server with xdotool (XTEST key events to the focused window).
 set -euo pipefail
+# shellcheck source=../support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+useOwnXServer "$@"
 
-BREVANDEL=$1
-CLOSE_WINDOW=$2
-RENDER_STATUS=$3
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/brevandel-e2e-XXXXXX")
-APP=""
-WID=""
+read -r -a editor <<<"$1"
+# shellcheck disable=SC2034  # used by close_request.sh
+closeWindow=$2
+renderStatus=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/brevandel-e2e-XXXXXX")
+editorPid=""
+window=""
 
 cleanup() {
-  if [ -n "$APP" ] && kill -0 "$APP" 2>/dev/null; then kill "$APP" 2>/dev/null || true; fi
-  rm -rf "$WORK"
+  if [ -n "$editorPid" ] && kill -0 "$editorPid" 2>/dev/null; then kill "$editorPid" 2>/dev/null || true; fi
+  rm -rf "$work"
 }
 trap cleanup EXIT
-cd "$WORK"
+cd "$work"
 export SDL_AUDIODRIVER=dummy  # the disk driver announces itself on stderr
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "$WID" ] && [ -n "$APP" ] && kill -0 "$APP" 2>/dev/null; then
-    import -window "$WID" "$WORK/failure.png" 2>/dev/null && cp "$WORK/failure.png" "${TMPDIR:-/tmp}/" || true
+  if [ -n "$window" ] && [ -n "$editorPid" ] && kill -0 "$editorPid" 2>/dev/null; then
+    screenshot "$window" "$work/failure.png" && cp "$work/failure.png" "${TMPDIR:-/tmp}/" || true
   fi
   exit 1
 }
 
-# make_tone FILE SECONDS: a 16-bit mono WAV of a 440 Hz tone
-make_tone() { sox -n -r 8000 -c 1 -b 16 "$1" synth "$2" sine 440 vol 0.3; }
+# makeTone FILE SECONDS: a 16-bit mono WAV of a 440 Hz tone
+makeTone() { sox -n -r 8000 -c 1 -b 16 "$1" synth "$2" sine 440 vol 0.3; }
 
-# start_editor ARGS...: starts the editor in the background and waits for its window
-start_editor() {
-  "$BREVANDEL" "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
-  APP=$!
-  WID=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brevandel' | head -n 1) ||
-    fail "no window appeared"
-  [ -n "$WID" ] || fail "no window appeared"
-  timeout 10 xdotool windowfocus --sync "$WID" || fail "window could not be focused"
+# startEditor ARGS...: starts the editor in the background and waits for its window
+startEditor() {
+  "${editor[@]}" "$@" >"$work/stdout" 2>"$work/stderr" &
+  editorPid=$!
+  window=$(findEditorWindow 30 "$editorPid") || fail "no window appeared"
+  focusWindow "$window" || fail "window could not be focused"
   sleep 0.5
 }
 
@@ -50,22 +54,28 @@ keys() {
   done
 }
 
-# type_text TEXT: ASCII text, one character per stroke
-type_text() {
+# typeText TEXT: ASCII text, one character per stroke
+typeText() {
   xdotool type --delay 120 "$1"
   sleep 0.15
 }
 
-# wait_exit EXPECTED_CODE: waits for the editor to end and checks its exit code and silence
-wait_exit() {
+# waitExit EXPECTED_CODE: waits for the editor to end and checks its exit code and silence
+waitExit() {
   local code=0
-  wait "$APP" || code=$?
-  APP=""
-  [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
-  [ ! -s "$WORK/stdout" ] || fail "the editor printed: $(cat "$WORK/stdout")"
-  [ ! -s "$WORK/stderr" ] || fail "the editor printed on stderr: $(cat "$WORK/stderr")"
+  wait "$editorPid" || code=$?
+  editorPid=""
+  [ "$code" -eq "$1" ] || fail "$(exitInWords "$code"), expected exit $1"
+  [ ! -s "$work/stdout" ] || fail "the editor printed: $(cat "$work/stdout")"
+  [ ! -s "$work/stderr" ] || fail "the editor printed on stderr: $(cat "$work/stderr")"
 }
 
+
+# quitWithEscape: Esc, then the editor must end with 0 and have printed nothing
+quitWithEscape() {
+  keys Escape
+  waitExit 0
+}
 
 # colours FILE X Y W H: the distinct colours (#RRGGBB) in a rectangle of an image
 colours() {
@@ -73,10 +83,10 @@ colours() {
     grep -o '#[0-9A-F]\{6\}' | sort -u
 }
 
-# in_colours FILE X Y W H COLOUR: true when the rectangle holds that colour
-in_colours() { colours "$1" "$2" "$3" "$4" "$5" | grep -qx "$6"; }
-has_colour() { in_colours "$@" || fail "$6 missing in $1 at $2,$3 ${4}x$5"; }
-lacks_colour() { ! in_colours "$@" || fail "$6 unexpected in $1 at $2,$3 ${4}x$5"; }
+# inColours FILE X Y W H COLOUR: true when the rectangle holds that colour
+inColours() { colours "$1" "$2" "$3" "$4" "$5" | grep -qx "$6"; }
+hasColour() { inColours "$@" || fail "$6 missing in $1 at $2,$3 ${4}x$5"; }
+lacksColour() { ! inColours "$@" || fail "$6 unexpected in $1 at $2,$3 ${4}x$5"; }
 
 # eventually SECONDS COMMAND...: retries COMMAND every 0.25 s until it succeeds or the time
 # is up. The editor takes one key per pass and presents once per pass, so on a loaded machine
@@ -92,38 +102,41 @@ eventually() {
   return 1
 }
 
-# save_and_wait FILE: F2, then waits until the saved file is there (it appears whole)
-save_and_wait() {
+# saveAndWait FILE: F2, then waits until the saved file is there (it appears whole)
+saveAndWait() {
   rm -f "$1"
   keys F2
   eventually 10 test -f "$1" || fail "F2 wrote no $1"
 }
 
-# srt_times FILE: one line per entry: number start_ms end_ms
-srt_times() {
+# srtTimes FILE: one line per entry: number start_ms end_ms
+srtTimes() {
   tr -d '\r' <"$1" | awk -F' --> ' '
     function ms(t,  a, b) { split(t, a, ":"); split(a[3], b, ","); return ((a[1] * 60 + a[2]) * 60 + b[1]) * 1000 + b[2] }
     /-->/ { n++; print n, ms($1), ms($2) }'
 }
 
-# srt_text FILE N: the text line of entry N
-srt_text() { tr -d '\r' <"$1" | awk -v n="$2" '/-->/ { k++; if (k == n) { getline; print; exit } }'; }
+# srtEntry FILE N: "start_ms end_ms" of entry N
+srtEntry() { srtTimes "$1" | awk -v n="$2" '$1 == n { print $2, $3 }'; }
 
-# status_is SHOT CHANNEL GLOBAL AUTOSAVE SPEED H M S CS: true when the status band of a
+# srtText FILE N: the text line of entry N
+srtText() { tr -d '\r' <"$1" | awk -v n="$2" '/-->/ { k++; if (k == n) { getline; print; exit } }'; }
+
+# statusIs SHOT CHANNEL GLOBAL AUTOSAVE SPEED H M S CS: true when the status band of a
 # 1000x400 window in SHOT equals the renderer's drawing of those values, pixel for pixel
-status_is() {
+statusIs() {
   local shot=$1
   shift
-  "$RENDER_STATUS" "$WORK/expected.ppm" 1000 400 "$@" || fail "renderer failed"
-  convert "$shot" -crop 1000x16+0+384 +repage "$WORK/actual.ppm"
+  "$renderStatus" "$work/expected.ppm" 1000 400 "$@" || fail "renderer failed"
+  convert "$shot" -crop 1000x16+0+384 +repage "$work/actual.ppm"
   local differ
-  differ=$(compare -metric AE "$WORK/expected.ppm" "$WORK/actual.ppm" null: 2>&1 || true)
+  differ=$(compare -metric AE "$work/expected.ppm" "$work/actual.ppm" null: 2>&1 || true)
   [ "$differ" = "0" ]
 }
 
-# shot_status_is SHOT VALUES...: takes SHOT afresh, then status_is
-shot_status_is() { import -window "$WID" "$1" && status_is "$@"; }
+# shotStatusIs SHOT VALUES...: takes SHOT afresh, then statusIs
+shotStatusIs() { screenshot "$window" "$1" && statusIs "$@"; }
 
-# shot_has / shot_lacks SHOT X Y W H COLOUR: takes SHOT afresh, then tests the colour
-shot_has() { import -window "$WID" "$1" && in_colours "$@"; }
-shot_lacks() { import -window "$WID" "$1" && ! in_colours "$@"; }
+# shotHas / shotLacks SHOT X Y W H COLOUR: takes SHOT afresh, then tests the colour
+shotHas() { screenshot "$window" "$1" && inColours "$@"; }
+shotLacks() { screenshot "$window" "$1" && ! inColours "$@"; }

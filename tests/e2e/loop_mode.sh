@@ -2,18 +2,17 @@
 # the caption's end; Tab again pauses.
 source "$(dirname "$0")/lib.sh"
 
-make_tone talk.wav 30
+makeTone talk.wav 30
 printf '1\r\n00:00:01,000 --> 00:00:01,500\r\na\r\n\r\n2\r\n00:00:08,000 --> 00:00:09,000\r\nb\r\n' >talk.srt
-start_editor = talk.srt
+startEditor = talk.srt
 keys Tab
 sleep 6
 keys Tab
 # Down and Up go back to the first entry's start phase; Enter marks the paused position.
 keys Down Up Return
-save_and_wait talk.srt.srt
-read -r _ s1 _ < <(srt_times talk.srt.srt | sed -n 1p)
+saveAndWait talk.srt.srt
+read -r s1 _ < <(srtEntry talk.srt.srt 1)
 # Without the loop playback would be past 6 s; with it, it stays below 1.5 + 2 s plus a pass.
 [ "$s1" -le 4000 ] || fail "loop mode let playback run on to $s1 ms"
-keys Escape
-wait_exit 0
+quitWithEscape
 echo "loop mode held playback at $s1 ms"

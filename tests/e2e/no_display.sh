@@ -2,12 +2,12 @@
 # before looking at its arguments, and prints nothing at all, not even on stderr.
 source "$(dirname "$0")/lib.sh"
 
-make_tone talk.wav 3
+makeTone talk.wav 3
 printf 'Just a line.\r\n' >talk.txt
 for arguments in "" "= talk.txt"; do
   read -r -a args <<<"$arguments"
   code=0
-  timeout 30 env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$BREVANDEL" "${args[@]}" \
+  timeout 30 env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "${editor[@]}" "${args[@]}" \
     >out.txt 2>err.txt || code=$?
   [ "$code" -eq 2 ] || fail "'$arguments' without a display: exit $code, expected 2"
   [ ! -s out.txt ] && [ ! -s err.txt ] || fail "'$arguments' without a display printed: $(cat out.txt err.txt)"

@@ -24,13 +24,13 @@ int main(int argc, char** argv) {
                              .seconds = std::atoi(argv[10]), .centiseconds = std::atoi(argv[11])};
     PeakTrack track;
     PlaybackModes modes;
-    KeySettings keys{.autosave = std::atoi(argv[6]), .speedPercent = std::atoi(argv[7])};
+    KeySettings keys{.autosave = std::atoi(argv[6]) != 0, .speedPercent = std::atoi(argv[7])};
     Picture picture;
     initPicture(picture, geometry.windowWidth, geometry.windowHeight);
-    setTextStyle(picture, 0, 0, geometry.rowHeight > 16 ? 30 : 16);
+    setTextStyle(picture, 0, 0, textSizeFor(geometry));
     Screen screen{.picture = picture, .geometry = geometry, .table = *table, .timebase = timebase,
                   .audio = audio, .peakTrack = track, .modes = modes, .keySettings = keys};
-    screen.redrawGuard = 1;  // the status band alone
+    screen.redrawGuard = true;  // the status band alone
     drawStatusLine(screen);
 
     std::FILE* out = std::fopen(argv[1], "wb");

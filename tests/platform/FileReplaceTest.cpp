@@ -1,123 +1,134 @@
-// replaceFileContents: what replaces, what is left alone, and that a replacement leaves no
-// temporaries behind (and clears those of earlier interrupted saves of the same file).
+// The crash-safe file replacement, the promises both systems keep: exact bytes, read-only and
+// non-regular targets left alone, no temporary left behind, stale temporaries of the same
+// target removed, names used as the bytes given, relative names relative to the working folder.
+// What only one system has (POSIX modes and links; Windows attributes) and the way to make a
+// write fail are in FileReplaceTestPosix.cpp and FileReplaceTestWindows.cpp.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include "FileReplace.h"
+#include "FileReplaceTestSystem.h"
+#include "Files.h"
+#include "TempFolder.h"
 
-namespace fs = std::filesystem;
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 namespace {
 
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path = fs::temp_directory_path() / ("brevandel-replace-" + std::to_string(stamp));
-        fs::create_directories(path);
+TEST(AtomicSave, WritesTheExactBytesAndNothingElse) {
+    TempFolder folder;
+    const std::string target = folder.file("out.srt");
+    ASSERT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(readFile(target), kBytes);
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
+}
+
+TEST(AtomicSave, ReadOnlyOutputIsNotReplaced) {
+    TempFolder folder;
+    const std::string target = folder.file("locked.srt");
+    writeFile(target, "precious");
+    chmod(target.c_str(), 0444);
+    FileReplacement save;
+    EXPECT_FALSE(beginFileReplacement(save, target));
+    EXPECT_FALSE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(readFile(target), "precious");
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"locked.srt"});
+}
+
+TEST(AtomicSave, TargetThatIsAFolderIsNotReplaced) {
+    TempFolder folder;
+    mkdir(folder.file("dir.srt").c_str(), 0755);
+    EXPECT_FALSE(replaceFileContents(folder.file("dir.srt"), kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"dir.srt"});
+}
+
+TEST(AtomicSave, MissingFolderFailsCleanly) {
+    TempFolder folder;
+    FileReplacement save;
+    EXPECT_FALSE(beginFileReplacement(save, folder.file("no/such/folder/x.srt")));
+    EXPECT_EQ(save.handle, -1);
+    EXPECT_FALSE(commitFileReplacement(save, kBytes));
+}
+
+// A replacement begun over an existing out.srt holding "previous", for the ways it can end
+// without replacing; afterwards only the previous file may be there.
+struct BegunReplacement {
+    TempFolder folder;
+    std::string target = folder.file("out.srt");
+    FileReplacement save;
+    BegunReplacement() {
+        writeFile(target, "previous");
+        EXPECT_TRUE(beginFileReplacement(save, target));
     }
-    ~Scratch() {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(path, ignored)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(path, ignored);
-    }
-    // A file name as the program receives it: bytes, with the folder's own separator.
-    std::string file(const std::string& name) const { return path.string() + "/" + name; }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    void expectOnlyThePrevious() const {
+        EXPECT_EQ(readFile(target), "previous");
+        EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"out.srt"});
     }
 };
 
-// Byte-exact reads and writes through the C runtime, with the names as given.
-std::string readBytes(const std::string& name) {
-    std::string bytes;
-    if (FILE* f = std::fopen(name.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-        std::fclose(f);
-    }
-    return bytes;
+TEST(AtomicSave, AbandonedSaveLeavesTheOutputAndNoTemporary) {
+    BegunReplacement begun;
+    EXPECT_EQ(begun.save.temporary.rfind(begun.target + ".tmp-", 0), 0u);
+    abandonFileReplacement(begun.save);
+    begun.expectOnlyThePrevious();
 }
 
-void writeBytes(const std::string& name, const std::string& bytes) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << name;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+TEST(AtomicSave, FailedWriteKeepsThePreviousOutput) {
+    BegunReplacement begun;
+    makeFurtherWritesFail(begun.save);  // as a vanished disk would
+    EXPECT_FALSE(commitFileReplacement(begun.save, kBytes));
+    begun.expectOnlyThePrevious();
 }
 
-const std::string kContent = std::string("1\r\n00:00:01,000 --> 00:00:02,000\r\nD\xECkujeme\0!\r\n", 47);
+TEST(AtomicSave, NextSaveRemovesStaleTemporariesOfTheSameTarget) {
+    TempFolder folder;
+    const std::string target = folder.file("film.txt.srt");
+    writeFile(target + ".tmp-a1B2c3", "left by a killed save");
+    writeFile(target + ".tmp-zzzzzz", "another one");
+    writeFile(folder.file("other.srt.tmp-a1B2c3"), "belongs to another output");
+    writeFile(target + ".tmp-toolong", "not our pattern");
+    writeFile(target + ".tmp-", "not our pattern");
+    ASSERT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path),
+              (std::vector<std::string>{"film.txt.srt", "film.txt.srt.tmp-", "film.txt.srt.tmp-toolong", "other.srt.tmp-a1B2c3"}));
+}
+
+// A name in the ANSI code page on Windows (Windows-1250 on a Czech system: 0xE8 is c with
+// caron), plain bytes on POSIX: written under that very name, so the same bytes find it again.
+TEST(AtomicSave, NameBytesAreUsedAsGiven) {
+    TempFolder folder;
+    const std::string name = "titulky \xE8\xED\x9A.srt";
+    ASSERT_TRUE(replaceFileContents(folder.file(name), kBytes));
+    EXPECT_EQ(readFile(folder.file(name)), kBytes);
+    EXPECT_EQ(folderEntries(folder.path).size(), 1u);
+}
+
+TEST(AtomicSave, RelativeNameIsRelativeToTheWorkingFolder) {
+    TempFolder folder;
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(folder.path.c_str()), 0);
+    const bool saved = replaceFileContents("a.txt.srt", kBytes);
+    const std::string bytes = readFile("a.txt.srt");
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(bytes.substr(0, 3), "1\r\n");
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"a.txt.srt"});
+}
 
 }  // namespace
-
-TEST(FileReplace, NewFileGetsTheExactBytesAndNothingElseIsLeft) {
-    Scratch scratch;
-    ASSERT_TRUE(replaceFileContents(scratch.file("talk.srt"), kContent));
-    EXPECT_EQ(readBytes(scratch.file("talk.srt")), kContent);
-    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"talk.srt"});
-}
-
-TEST(FileReplace, ExistingFileIsReplacedAndStaleTemporariesOfItGo) {
-    Scratch scratch;
-    writeBytes(scratch.file("talk.srt"), "old content that is longer than the new one");
-    writeBytes(scratch.file("talk.srt.tmp-a1B2c3"), "left by a killed save");
-    writeBytes(scratch.file("talk.srt.tmp-toolong"), "not one of ours");
-    writeBytes(scratch.file("other.srt.tmp-a1B2c3"), "another file's");
-    ASSERT_TRUE(replaceFileContents(scratch.file("talk.srt"), "new"));
-    EXPECT_EQ(readBytes(scratch.file("talk.srt")), "new");
-    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"other.srt.tmp-a1B2c3", "talk.srt", "talk.srt.tmp-toolong"}));
-    ASSERT_TRUE(replaceFileContents(scratch.file("talk.srt"), ""));
-    EXPECT_EQ(readBytes(scratch.file("talk.srt")), "");
-}
-
-TEST(FileReplace, WhatIsNotAWritableFileIsLeftAlone) {
-    struct Case {
-        const char* what;
-        void (*prepare)(const Scratch&);
-        const char* name;
-    };
-    const Case cases[] = {
-        {"read-only file",
-         [](const Scratch& s) {
-             writeBytes(s.file("talk.srt"), "keep me");
-             fs::permissions(s.file("talk.srt"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                             fs::perm_options::remove);
-         },
-         "talk.srt"},
-        {"folder", [](const Scratch& s) { fs::create_directory(s.file("talk.srt")); }, "talk.srt"},
-        {"missing folder", [](const Scratch&) {}, "absent/talk.srt"},
-    };
-    for (const Case& c : cases) {
-        Scratch scratch;
-        c.prepare(scratch);
-        const std::vector<std::string> before = scratch.entries();
-        EXPECT_FALSE(replaceFileContents(scratch.file(c.name), kContent)) << c.what;
-        EXPECT_EQ(scratch.entries(), before) << c.what;
-        if (fs::is_regular_file(scratch.file(c.name))) {
-            EXPECT_EQ(readBytes(scratch.file(c.name)), "keep me") << c.what;
-        }
-    }
-    EXPECT_FALSE(replaceFileContents("", kContent));
-}
-
-// A name in the ANSI code page (Windows-1250 on a Czech system: 0xE8 is c with caron) is
-// written under that very name, so reading it back with the same bytes finds it.
-TEST(FileReplace, NameBytesAreUsedAsGiven) {
-    Scratch scratch;
-    const std::string name = "titulky \xE8\xED\x9A.srt";
-    ASSERT_TRUE(replaceFileContents(scratch.file(name), kContent));
-    EXPECT_EQ(readBytes(scratch.file(name)), kContent);
-    EXPECT_EQ(scratch.entries().size(), 1u);
-}

@@ -19,51 +19,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Files.h"
+#include "TempFolder.h"
+#include "Wav.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") /
-                               "brevandel-decoder-XXXXXX")
-                                  .string();
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-void putLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A canonical 16-bit PCM WAV; frames holds the channels interleaved.
-std::string wavBytes(int32_t rate, int32_t channels, const std::vector<int16_t>& frames) {
-    uint32_t dataBytes = static_cast<uint32_t>(frames.size() * 2);
-    std::string out = "RIFF";
-    putLe(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    putLe(out, 16, 4);
-    putLe(out, 1, 2);
-    putLe(out, static_cast<uint32_t>(channels), 2);
-    putLe(out, static_cast<uint32_t>(rate), 4);
-    putLe(out, static_cast<uint32_t>(rate * channels * 2), 4);
-    putLe(out, static_cast<uint32_t>(channels * 2), 2);
-    putLe(out, 16, 2);
-    out += "data";
-    putLe(out, dataBytes, 4);
-    for (int16_t sample : frames) putLe(out, static_cast<uint16_t>(sample), 2);
-    return out;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 bool ffmpeg(const std::string& arguments) {
     std::string command = "ffmpeg -nostdin -v error -y " + arguments + " </dev/null";
@@ -122,7 +84,7 @@ int64_t loudest(const SampleVector& samples, int64_t from, int64_t to) {
 }
 
 TEST(AudioDecoder, WavKeepsMonoSamplesExactly) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     struct Row {
         int32_t rate;
         int32_t count;
@@ -143,7 +105,7 @@ TEST(AudioDecoder, WavKeepsMonoSamplesExactly) {
 }
 
 TEST(AudioDecoder, WavStereoDownmixMatchesFfmpegAndKeepsClickPositions) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     for (int32_t rate : {8000, 44100, 48000}) {
         // Left clicks at 100 + 500k, right holds a different constant pattern.
         int32_t count = rate * 3;
@@ -165,7 +127,7 @@ TEST(AudioDecoder, WavStereoDownmixMatchesFfmpegAndKeepsClickPositions) {
 }
 
 TEST(AudioDecoder, WavOfZeroAndOneSample) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     std::string empty = dir.file("zero.wav");
     writeFile(empty, wavBytes(22050, 2, {}));
     DecodedAudio audio;
@@ -184,7 +146,7 @@ TEST(AudioDecoder, WavOfZeroAndOneSample) {
 // Every compressed format and container: the decode equals the command line's bytes and the
 // clicks of the right channel come out where they went in.
 TEST(AudioDecoder, CompressedFormatsMatchFfmpeg) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     struct Row {
         const char* name;
         int32_t rate;
@@ -222,7 +184,7 @@ TEST(AudioDecoder, CompressedFormatsMatchFfmpeg) {
 }
 
 TEST(AudioDecoder, RefusesWhatIsNotAudio) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     writeFile(dir.file("empty.mp3"), "");
     std::string wav = wavBytes(44100, 2, std::vector<int16_t>(2000, 5));
     writeFile(dir.file("header.wav"), wav.substr(0, 20));
@@ -249,7 +211,7 @@ TEST(AudioDecoder, RefusesWhatIsNotAudio) {
 // A file cut short keeps what was decoded before the cut, and a damaged stretch inside a file
 // is skipped, both as the command line does it, sequentially and in parallel.
 TEST(AudioDecoder, DamagedFilesDecodeLikeFfmpeg) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     std::vector<int16_t> frames(44100 * 2);
     for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 37);
     std::string wav = wavBytes(44100, 1, frames);
@@ -305,7 +267,7 @@ TEST(AudioDecoder, DamagedFilesDecodeLikeFfmpeg) {
 
 // Decodes on several threads at once share nothing: each equals the decode made alone.
 TEST(AudioDecoder, ConcurrentDecodesAreIndependent) {
-    TempDir dir;
+    TempFolder dir{"decoder"};
     std::string mp3 = dir.file("a.mp3");
     std::string flac = dir.file("b.flac");
     ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 50) + " -c:a libmp3lame '" + mp3 + "'"));
@@ -341,7 +303,7 @@ class DecoderParallel : public testing::TestWithParam<LongCase> {};
 // is really used for the formats that seek exactly.
 TEST_P(DecoderParallel, EqualsSequential) {
     const LongCase& row = GetParam();
-    TempDir dir;
+    TempFolder dir{"decoder"};
     std::string path = dir.file(row.name);
     std::string source = "-f lavfi -i \"sine=f=523:r=44100:d=" + std::to_string(row.seconds) +
                          "\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=" + std::to_string(row.seconds) +

@@ -150,7 +150,7 @@ TEST(AudioEngine, InitFailsWhenNoOutputOpens) {
 
 TEST(AudioEngine, DefaultOutputPrintsNothingWhetherOrNotItOpens) {
     // Without a sound card ALSA would report on stderr; the program never prints.
-    TempDir dir;
+    TempFolder dir;
     const std::string captured = dir.file("stderr.txt");
     unsetenv("SDL_AUDIODRIVER");
     std::fflush(stderr);
@@ -170,7 +170,7 @@ TEST(AudioEngine, DefaultOutputPrintsNothingWhetherOrNotItOpens) {
 }
 
 TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
-    TempDir dir;
+    TempFolder dir;
     ASSERT_FALSE(dir.path.empty());
     EngineSession session("");
     ASSERT_NE(session.ok, 0);
@@ -233,7 +233,7 @@ TEST(AudioEngine, StreamsReportTheirFormatLengthAndAlignedPositions) {
 }
 
 TEST(AudioEngine, DecodingStreamReadsOneFloatPerCallAndStopsAtTheEnd) {
-    TempDir dir;
+    TempFolder dir;
     EngineSession session("");
     ASSERT_NE(session.ok, 0);
     const std::vector<int16_t> samples = {0, 16384, -32768, 32767, 1, -1, -16384, 8192};
@@ -271,7 +271,7 @@ TEST(AudioEngine, DecodingStreamReadsOneFloatPerCallAndStopsAtTheEnd) {
 }
 
 TEST(AudioEngine, SecondStreamOnTheSameFileSharesTheDecodedSamples) {
-    TempDir dir;
+    TempFolder dir;
     EngineSession session("");
     ASSERT_NE(session.ok, 0);
     const std::string path = dir.file("shared.wav");
@@ -291,7 +291,7 @@ TEST(AudioEngine, SecondStreamOnTheSameFileSharesTheDecodedSamples) {
 }
 
 TEST(AudioEngine, FilesThatCannotBeDecodedGiveNoStream) {
-    TempDir dir;
+    TempFolder dir;
     EngineSession session("");
     ASSERT_NE(session.ok, 0);
     const std::string text = dir.file("notes.wav");
@@ -312,7 +312,7 @@ TEST(AudioEngine, FilesThatCannotBeDecodedGiveNoStream) {
 }
 
 TEST(AudioEngine, FileWithoutSamplesIsAnEmptyStreamThatStaysStopped) {
-    TempDir dir;
+    TempFolder dir;
     EngineSession session("");
     ASSERT_NE(session.ok, 0);
     const std::string path = dir.file("nothing.wav");
@@ -333,7 +333,7 @@ TEST(AudioEngine, FileWithoutSamplesIsAnEmptyStreamThatStaysStopped) {
 }
 
 TEST(AudioEngine, FreedHandlesAreDeadAndOthersLive) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("a.wav");
     ASSERT_TRUE(writeWav(path, 8000, 1, toneSamples(8000, 100, 800, 0.0, 0.5)));
     BassHandle first = 0;
@@ -384,7 +384,7 @@ struct Recorded {
     bool stopped = false;
 };
 
-Recorded playToTheEnd(const TempDir& dir, const std::string& wav, double seconds, float rate, float volume,
+Recorded playToTheEnd(const TempFolder& dir, const std::string& wav, double seconds, float rate, float volume,
                       float master) {
     Recorded recorded;
     const std::string disk = dir.file("out.raw");
@@ -424,7 +424,7 @@ TEST(AudioEnginePlayback, EachSpeedGivesTheExpectedLengthAndPitch) {
                         {48000, 10.0, 100, 2.0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.rate << " Hz at " << row.speed);
-        TempDir dir;
+        TempFolder dir;
         const auto count = static_cast<int64_t>(row.rate * row.sourceSeconds);
         const std::string wav = dir.file("tone.wav");
         ASSERT_TRUE(writeWav(wav, row.rate, 1, toneSamples(row.rate, row.toneHz, count, 0.3, 0.2)));
@@ -456,7 +456,7 @@ TEST(AudioEnginePlayback, StreamAndMasterVolumeScaleTheSamples) {
                         {1, 2, 0.4}};              // the master is clamped to 1
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.volume << " x " << row.master);
-        TempDir dir;
+        TempFolder dir;
         const std::string wav = dir.file("level.wav");
         ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 100, 11025, 0.4, 0.0)));
         const Recorded run = playToTheEnd(dir, wav, 0.25, 0, row.volume, row.master);
@@ -478,7 +478,7 @@ TEST(AudioEnginePlayback, StreamAndMasterVolumeScaleTheSamples) {
 }
 
 TEST(AudioEnginePlayback, PauseHoldsThePositionAndPlayContinuesToTheEnd) {
-    TempDir dir;
+    TempFolder dir;
     const std::string wav = dir.file("tone.wav");
     const int64_t count = 44100;
     ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, count, 0.3, 0.2)));
@@ -542,7 +542,7 @@ TEST(AudioEnginePlayback, PauseHoldsThePositionAndPlayContinuesToTheEnd) {
 }
 
 TEST(AudioEnginePlayback, SetPositionWhilePlayingJumpsThere) {
-    TempDir dir;
+    TempFolder dir;
     const std::string wav = dir.file("ramp.wav");
     const int64_t count = 88200;
     // A rising ramp: every output value names the source sample it came from.
@@ -580,7 +580,7 @@ TEST(AudioEnginePlayback, SetPositionWhilePlayingJumpsThere) {
 }
 
 TEST(AudioEnginePlayback, RateChangeWhilePlayingIsImmediateAndSmooth) {
-    TempDir dir;
+    TempFolder dir;
     const std::string wav = dir.file("tone.wav");
     ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100, 0.3, 0.2)));
     const std::string disk = dir.file("out.raw");
@@ -615,7 +615,7 @@ TEST(AudioEnginePlayback, RateChangeWhilePlayingIsImmediateAndSmooth) {
 }
 
 TEST(AudioEnginePlayback, StreamsPlayingTogetherAreMixed) {
-    TempDir dir;
+    TempFolder dir;
     const std::string low = dir.file("low.wav");
     const std::string high = dir.file("high.wav");
     ASSERT_TRUE(writeWav(low, 44100, 1, toneSamples(44100, 100, 22050, 0.2, 0.0)));
@@ -652,7 +652,7 @@ TEST(AudioEnginePlayback, StreamsPlayingTogetherAreMixed) {
 
 TEST(AudioEnginePlayback, HeardPositionMatchesWhereTheClicksWereWritten) {
     // 48 kHz clicks every 10 ms, played at 100 %, then 200 %, then 50 %, read like marks.
-    TempDir dir;
+    TempFolder dir;
     const MarkProbe probe = probeMarks(dir, 48000, 3.0, 480, {{1.0, 48000.0f}, {1.5, 96000.0f}, {1e9, 24000.0f}});
     ASSERT_TRUE(probe.ran) << probe.clicksFound << " of " << probe.clicksExpected << " clicks";
     ASSERT_GT(probe.errorMs.size(), 50u);

@@ -1,13 +1,16 @@
 # shellcheck shell=bash
 # Shared pieces of the reliability scripts: a private X server, a private working directory,
 # runs of the real binary bounded by timeout, and the checks every run must pass (no crash,
-# no hang, no sanitizer report). Sourced, never run; it is not a test of its own.
+# no hang, no sanitizer report). Sourced, never run; it is not a test of its own. Sourcing it
+# runs the sourcing script again under its own X server (tests/support/with-xvfb.sh).
 
 set -uo pipefail
+# shellcheck source=../support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+useOwnXServer "$@"
 
 relyBinary=""
 relyWork=""
-relyXvfbPid=""
 relyProgramPid=""   # pid of the timeout wrapper around the program
 relyRunCount=0
 relyFailures=0
@@ -16,10 +19,6 @@ relyCleanup() {
     if [ -n "$relyProgramPid" ] && kill -0 "$relyProgramPid" 2>/dev/null; then
         kill "$relyProgramPid" 2>/dev/null
         wait "$relyProgramPid" 2>/dev/null
-    fi
-    if [ -n "$relyXvfbPid" ]; then
-        kill "$relyXvfbPid" 2>/dev/null
-        wait "$relyXvfbPid" 2>/dev/null
     fi
     if [ -n "$relyWork" ] && [ -d "$relyWork" ]; then
         chmod -R u+rwx "$relyWork" 2>/dev/null
@@ -32,7 +31,7 @@ relyFail() {
     relyFailures=$((relyFailures + 1))
 }
 
-# relyInit BINARY: a fresh working directory and X server for this script.
+# relyInit BINARY: a fresh working directory for this script.
 relyInit() {
     relyBinary=$(realpath "$1")
     if [ ! -x "$relyBinary" ]; then
@@ -45,29 +44,6 @@ relyInit() {
     export SDL_AUDIODRIVER=dummy
     export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
     export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-    relyStartX
-}
-
-# A private Xvfb: -displayfd lets the server pick a free display number itself, which stays
-# safe when many tests start servers at the same moment. -noreset: without it the server
-# resets whenever its last client (an xdotool poll) leaves, and drops the program's
-# connection if it arrives during the reset.
-relyStartX() {
-    local displayFile="$relyWork/.display"
-    Xvfb -displayfd 3 -screen 0 5120x4096x24 -nolisten tcp -noreset 3>"$displayFile" \
-        2>"$relyWork/.xvfb.log" &
-    relyXvfbPid=$!
-    local i
-    for i in $(seq 500); do
-        [ -s "$displayFile" ] && break
-        sleep 0.02
-    done
-    if [ ! -s "$displayFile" ]; then
-        echo "Xvfb did not start" >&2
-        cat "$relyWork/.xvfb.log" >&2
-        exit 1
-    fi
-    export DISPLAY=":$(head -n1 "$displayFile")"
 }
 
 # relyNewDir NAME: a clean working directory for one run; prints its path.
@@ -95,18 +71,10 @@ relyProgramAlive() {
 # relyWindow: waits (at most 60 s) for the program's visible window; prints its id, or
 # fails at once when the program has ended without one.
 relyWindow() {
-    local id i
-    for i in $(seq 1200); do
-        id=$(xdotool search --onlyvisible --name '^Brevandel' 2>/dev/null | head -n1)
-        if [ -n "$id" ]; then
-            timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null
-            echo "$id"
-            return 0
-        fi
-        relyProgramAlive || return 1
-        sleep 0.05
-    done
-    return 1
+    local id
+    id=$(findEditorWindow 60 "$relyProgramPid") || return 1
+    focusWindow "$id"
+    echo "$id"
 }
 
 # relyWaitFirstFrame WINDOW [SECONDS]: waits until start-up has drawn the list, that is until
@@ -156,10 +124,7 @@ relyCheckCode() {
         echo "ok: $label: exit $got"
         return 0
     fi
-    local what="exit $got"
-    [ "$got" = 124 ] && what="hang (killed by timeout)"
-    [ "$got" -ge 128 ] 2>/dev/null && what="crash (signal $((got - 128)))"
-    relyFail "$label: $what, wanted exit $wanted"
+    relyFail "$label: $(exitInWords "$got"), wanted exit $wanted"
     sed -n 1,40p "$dir/.stderr" >&2
     return 1
 }

@@ -1,5 +1,6 @@
-// The caption line: its interval with both bounds inclusive, the follow advance one entry
-// per call, and the cases that leave the band blank.
+// The caption line: its interval with both bounds inclusive, compared as positions, and the
+// cases that leave the band blank. The view never moves the cursor; moving on past a caption
+// is the main loop's (tests/app/MainLoopTest.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +19,7 @@ void threeEntries(ScreenRig& rig) {
 }
 
 bool showsRed(const ScreenRig& rig, const std::string& text) {
-    return bandDifference(rig.picture, captionBand(rig.geometry), rig.geometry.rowHeight > 16 ? 30 : 16,
+    return bandDifference(rig.picture, captionBand(rig.geometry), textSizeFor(rig.geometry),
                           {{2, 2, 255, 0, 0, text}}) == 0;
 }
 
@@ -32,14 +33,13 @@ TEST(CaptionLine, IntervalBoundsAreInclusive) {
     struct Row {
         int32_t position;
         bool shown;
-        int32_t rowAfter;
     };
     const std::vector<Row> rows = {
-        {176400 - 1, false, 0},  // before the start: blank, no move
-        {176400, true, 0},       // exactly the start
-        {264600, true, 0},
-        {352800, true, 0},       // exactly the end
-        {352800 + 1, false, 1},  // one byte past: the cursor moves on, nothing shown yet
+        {176400 - 1, false},  // before the start: blank
+        {176400, true},       // exactly the start
+        {264600, true},
+        {352800, true},       // exactly the end
+        {352800 + 1, false},  // one byte past: blank
     };
     for (bool large : {false, true}) {
         for (const Row& row : rows) {
@@ -54,7 +54,7 @@ TEST(CaptionLine, IntervalBoundsAreInclusive) {
             if (!row.shown) {
                 EXPECT_TRUE(blank(rig));
             }
-            EXPECT_EQ(rig.table.row, row.rowAfter);
+            EXPECT_EQ(rig.table.row, 0);
             EXPECT_EQ(rig.picture.colour, nearestColour(255, 255, 255));
             EXPECT_EQ(rig.picture.viewY2, rig.geometry.windowHeight - 1);
             EXPECT_EQ(rig.picture.clip, 0);
@@ -75,27 +75,7 @@ TEST(CaptionLine, ComparesPositionsNotTimes) {
     EXPECT_TRUE(showsRed(rig, "short"));
     rig.audio.playPosition = 111;
     drawCaptionLine(rig.screen, true);
-    EXPECT_EQ(rig.table.row, 1);
-}
-
-TEST(CaptionLine, AdvancesOneEntryPerCall) {
-    ScreenRig rig(derivedGeometry(1000, 400, 64, false));
-    threeEntries(rig);
-    rig.modes.followMode = 1;
-    rig.audio.playPosition = 176400 * 5 + 10;  // a jump into the third entry
-    drawCaptionLine(rig.screen, true);
-    EXPECT_EQ(rig.table.row, 1);
     EXPECT_TRUE(blank(rig));
-    drawCaptionLine(rig.screen, true);
-    EXPECT_EQ(rig.table.row, 2);
-    EXPECT_TRUE(blank(rig));
-    drawCaptionLine(rig.screen, true);
-    EXPECT_EQ(rig.table.row, 2);
-    EXPECT_TRUE(showsRed(rig, "third"));
-    // The advance redrew the list: the new cursor row is yellow.
-    std::vector<ExpectedText> rowTwo = {{2, 0, 255, 255, 0, "00:00:05.00"}};
-    BandRect startCell{0, 34, 99, 47};  // row 2's start time, clear of row 1's cell
-    EXPECT_EQ(bandDifference(rig.picture, startCell, 16, rowTwo), 0);
 }
 
 TEST(CaptionLine, CasesThatOnlyBlankTheBand) {
@@ -135,17 +115,4 @@ TEST(CaptionLine, CasesThatOnlyBlankTheBand) {
                 if (!inside(caption, x, y) && pixelAt(rig.picture, x, y) != 1) ++touchedOutside;
         EXPECT_EQ(touchedOutside, 0);
     }
-}
-
-// On the last visible row the advance scrolls the list and keeps the row.
-TEST(CaptionLine, AdvanceOnTheLastVisibleRowScrolls) {
-    ScreenGeometry g = derivedGeometry(1000, 400, 64, false);
-    ScreenRig rig(g);
-    for (int32_t i = 0; i < 30; ++i) putEntry(rig.table, i, {0, 0, i, 0}, {0, 0, i, 50}, "e");
-    rig.table.row = g.visibleRows - 1;
-    rig.modes.followMode = 1;
-    rig.audio.playPosition = 176400 * (g.visibleRows - 1) + 100000;  // past the .50 end
-    drawCaptionLine(rig.screen, true);
-    EXPECT_EQ(rig.table.top, 1);
-    EXPECT_EQ(rig.table.row, g.visibleRows - 1);
 }

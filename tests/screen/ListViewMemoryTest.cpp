@@ -68,9 +68,9 @@ void apply(ScreenRig& rig, Change change) {
             break;
         case Change::directFill: fillPicture(rig.picture, 5); break;
         case Change::statusOnly:
-            rig.screen.redrawGuard = 1;
+            rig.screen.redrawGuard = true;
             drawStatusLine(rig.screen);
-            rig.screen.redrawGuard = 0;
+            rig.screen.redrawGuard = false;
             break;
         case Change::shorterTable: t.count = t.top + 6; break;
         case Change::textSize: setTextStyle(rig.picture, 0, 0, 30); break;

@@ -17,7 +17,7 @@ enum class Call { list, status, waveform, caption };
 struct BandCase {
     const char* name;
     Call call;
-    int32_t guard;
+    bool guard;
     bool preview;
     bool emptyTable;
     std::vector<const char*> bands;  // "list", "waveform", "caption", "status"
@@ -144,7 +144,7 @@ TEST(RedrawRule, NestedOrderShowsOnTheSharedLine) {
         ASSERT_EQ(shared, waveformBand(g).y2);
         EXPECT_EQ(pixelAt(rig.picture, 1, shared), row.strokeVisible ? nearestColour(84, 252, 84) : 0);
         EXPECT_EQ(rig.picture.colour, row.colourAfter);
-        EXPECT_EQ(rig.screen.redrawGuard, 0);
+        EXPECT_FALSE(rig.screen.redrawGuard);
         // Every view hands back the whole window without clipping.
         EXPECT_EQ(rig.picture.viewX1, 0);
         EXPECT_EQ(rig.picture.viewY1, 0);

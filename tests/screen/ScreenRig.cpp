@@ -9,16 +9,13 @@ ScreenGeometry derivedGeometry(int32_t width, int32_t height, int32_t peakRate, 
     g.windowWidth = width;
     g.windowHeight = height;
     g.peakRate = peakRate;
-    g.waveformHeight = largeRows ? 88 : 44;
-    g.rowHeight = largeRows ? 32 : 16;
-    g.visibleRows = peakRate > 0 ? (height - g.waveformHeight - 2 * g.rowHeight - 3) / g.rowHeight
-                                 : (height - 2 * g.rowHeight - 3) / g.rowHeight;
+    deriveRowLayout(g, largeRows);
     return g;
 }
 
 ScreenRig::ScreenRig(const ScreenGeometry& g) : geometry(g) {
     initPicture(picture, g.windowWidth, g.windowHeight);
-    setTextStyle(picture, 0, 0, g.rowHeight > 16 ? 30 : 16);
+    setTextStyle(picture, 0, 0, textSizeFor(g));
 }
 
 ScreenRig::~ScreenRig() { freePicture(picture); }

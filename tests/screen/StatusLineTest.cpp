@@ -50,7 +50,7 @@ TEST(StatusLine, TextsOfBothLayouts) {
             rig.audio.playTime = c.playTime;
             rig.keySettings.autosave = c.autosave;
             rig.keySettings.speedPercent = c.speedPercent;
-            rig.screen.redrawGuard = 1;
+            rig.screen.redrawGuard = true;
             drawStatusLine(rig.screen);
             std::vector<ExpectedText> texts = large ? placed(c.largeTexts, {2, 210, 470, 790, 940})
                                                     : placed(c.normalTexts, {2, 180, 400, 600, 750});
@@ -66,7 +66,7 @@ TEST(StatusLine, ComparisonSeesAOneDigitDifference) {
     ScreenGeometry g = derivedGeometry(1000, 400, 64, false);
     ScreenRig rig(g);
     rig.audio.channelVolume = 0.125f;
-    rig.screen.redrawGuard = 1;
+    rig.screen.redrawGuard = true;
     drawStatusLine(rig.screen);
     std::vector<ExpectedText> wrong = {{2, 2, 168, 168, 168, "Hlasitost WAV: 13%"}};
     std::vector<ExpectedText> right = {{2, 2, 168, 168, 168, "Hlasitost WAV: 12%"}};

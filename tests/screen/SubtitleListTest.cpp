@@ -34,7 +34,7 @@ TEST(SubtitleList, ColumnsFormatsAndCursorColour) {
         putEntry(rig.table, 1, {0, 0, 0, 0}, {0, 59, 59, 99}, "Dva\r\n\xF8\xE1" "dky");
         putEntry(rig.table, 2, {1, 2, 3, 4}, {10, 20, 30, 40}, "");
         rig.table.row = 1;
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawSubtitleList(rig.screen);
         int32_t k = large ? 2 : 1;
         int32_t r = g.rowHeight;
@@ -51,7 +51,7 @@ TEST(SubtitleList, ComparisonSeesTheCursorColour) {
     ScreenGeometry g = derivedGeometry(1000, 400, 64, false);
     ScreenRig rig(g);
     putEntry(rig.table, 0, {}, {}, "abc");
-    rig.screen.redrawGuard = 1;
+    rig.screen.redrawGuard = true;
     drawSubtitleList(rig.screen);
     std::vector<ExpectedText> asWhite;
     addRow(asWhite, 1, 2, kWhite, "00:00:00.00", "00:00:00.00", "   0", "abc");
@@ -80,7 +80,7 @@ TEST(SubtitleList, RowsFromTopToTheTableEnd) {
         for (int32_t i = 0; i < row.count; ++i) putEntry(rig.table, i, {}, {}, "t");
         rig.table.top = row.top;
         rig.table.row = row.row;
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawSubtitleList(rig.screen);
         std::vector<ExpectedText> texts;
         for (size_t i = 0; i < row.indexes.size(); ++i) {
@@ -99,7 +99,7 @@ TEST(SubtitleList, NothingLingersBelowTheLastRow) {
     ScreenRig rig(g);
     textOut(rig.picture, 10, 10, "Inicializace PEAK zvukov\xE9ho n\xE1hledu.. Pros\xEDm, \xE8" "ekejte");
     for (int32_t i = 0; i < 20; ++i) putEntry(rig.table, i, {}, {}, "long caption text that fills the row");
-    rig.screen.redrawGuard = 1;
+    rig.screen.redrawGuard = true;
     drawSubtitleList(rig.screen);
     rig.table.count = 1;
     drawSubtitleList(rig.screen);

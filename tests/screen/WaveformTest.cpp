@@ -41,7 +41,7 @@ void track(ScreenRig& rig, const std::vector<int32_t>& values) {
 
 TEST(Waveform, FrameMiddleAndQuarterLines) {
     ScreenRig rig(derivedGeometry(1000, 400, 64, false));
-    rig.screen.redrawGuard = 1;
+    rig.screen.redrawGuard = true;
     drawWaveform(rig.screen);  // no track: frame and quarter line only
     for (int32_t x : {0, 1, 500, 998, 999}) {
         EXPECT_EQ(at(rig, x, 0), grey()) << x;
@@ -87,7 +87,7 @@ TEST(Waveform, FirstValueRoundsHalvesToEven) {
         std::vector<int32_t> values(200);
         for (int32_t k = 0; k < 200; ++k) values[static_cast<size_t>(k)] = k % 20 + 1;
         track(rig, values);
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawWaveform(rig.screen);
         auto span = greenSpan(rig, 1);
         EXPECT_EQ(span.first, 22);
@@ -113,7 +113,7 @@ TEST(Waveform, StrokesCoverTheColumnsTheTrackReaches) {
         ScreenRig rig(derivedGeometry(1000, 400, 64, false));
         rig.audio.playPosition = row.position;
         track(rig, std::vector<int32_t>(static_cast<size_t>(row.values), 0));
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawWaveform(rig.screen);
         // A value 0 puts one green pixel on the middle line.
         for (int32_t x = 1; x <= 998; ++x) {
@@ -132,7 +132,7 @@ TEST(Waveform, LastValueIsNeverShown) {
         rig.timebase.bytesPerSecond = 6400;  // 100 bytes per value
         rig.audio.playPosition = first * 100;
         track(rig, std::vector<int32_t>(100, 5));
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawWaveform(rig.screen);
         EXPECT_EQ(greenSpan(rig, 1).first, first == 98 ? 22 : -1) << first;
         EXPECT_EQ(greenSpan(rig, 2).first, -1) << first;
@@ -147,7 +147,7 @@ TEST(Waveform, StrokesClipAtTheBand) {
         ScreenRig rig(g);
         track(rig, {h, -h, 1000000, -1000000, 2147483647, -2147483647 - 1, 3, -3, 0, 0});
         fillPicture(rig.picture, 1);
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawWaveform(rig.screen);
         struct Column {
             int32_t x, top, bottom;
@@ -170,7 +170,7 @@ TEST(Waveform, StrokesClipAtTheBand) {
 }
 
 TEST(Waveform, WithoutAPreviewNothingChanges) {
-    for (int32_t guard : {0, 1}) {
+    for (bool guard : {false, true}) {
         ScreenRig rig(derivedGeometry(1000, 400, 0, false));
         putEntry(rig.table, 0, {}, {}, "x");
         track(rig, std::vector<int32_t>(100, 5));
@@ -218,7 +218,7 @@ TEST(Waveform, OutOfRangeInputsStayInsideTheTrack) {
         rig.audio.playPosition = row.position;
         rig.peakTrack.values.assign(row.held, 2);
         rig.peakTrack.count = row.count;
-        rig.screen.redrawGuard = 1;
+        rig.screen.redrawGuard = true;
         drawWaveform(rig.screen);
         EXPECT_EQ(at(rig, 0, 0), grey());
         int32_t firstGreen = -1;

@@ -1,12 +1,12 @@
 // loadSettings over a table of settings files: clamps, the derived rows, short files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Settings.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ TEST(LoadSettings, ClampsAndDerives) {
         {"final line without line end", "1280\n720\n64\n1", g(1280, 720, 32, 17, 88, 64)},
         {"CR only", "1280\r720\r64\r0\r", g(1280, 720, 16, 40, 44, 64)},
     };
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/brevandel-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const TempFolder scratch("settings");
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/brevandel.ini";
     for (const Case& c : cases) {
         std::filesystem::remove(path);
@@ -66,20 +66,18 @@ TEST(LoadSettings, ClampsAndDerives) {
     ScreenGeometry geometry;
     loadSettings(geometry, path.c_str());
     EXPECT_EQ(geometry.windowWidth, 3000);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(LoadSettings, DefaultNameIsInTheWorkingFolder) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/brevandel-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const TempFolder scratch("settings");
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string& folder = scratch.path;
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     std::ofstream("brevandel.ini", std::ios::binary) << "2000\r\n";
     ScreenGeometry geometry;
     loadSettings(geometry);
     std::filesystem::current_path(old);
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(geometry.windowWidth, 2000);
     EXPECT_EQ(geometry.windowHeight, 400);
 }

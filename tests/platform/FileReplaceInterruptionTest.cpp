@@ -1,4 +1,4 @@
-// Saves that are killed, run out of disk or meet a read-only folder: the output is always
+// Replacements that are killed, run out of disk or meet a read-only folder: the file is always
 // either the previous whole file or the new whole file, and a stray temporary does not last.
 #include <gtest/gtest.h>
 
@@ -15,25 +15,20 @@
 #include <thread>
 #include <vector>
 
-#include "SrtWriter.h"
-#include "TestFiles.h"
+#include "FileReplace.h"
+#include "Files.h"
+#include "TempFolder.h"
 
 namespace {
 
-SubtitleTable bigTable(char mark) {
-    SubtitleTable table;
-    table.count = kTableSlots;
-    for (int32_t i = 0; i < table.count; ++i) {
-        assignText(table.entries[i].text, std::string(1, mark) + " caption number " + std::to_string(i) + " of the run");
-        table.entries[i].start = {0, i / 60 % 60, i % 60, 0};
-        table.entries[i].end = {0, i / 60 % 60, i % 60, 50};
-    }
-    return table;
-}
-
-std::string bytesOf(const SubtitleTable& table) {
+// About 700 KB of subtitle-like lines, each carrying mark.
+std::string bigBytes(char mark) {
     std::string out;
-    appendSrt(out, table);
+    for (int32_t i = 0; i < 16384; ++i) {
+        out += std::to_string(i + 1) + "\r\n00:" + std::to_string(i / 60 % 60) + ":" + std::to_string(i % 60) +
+               ",000 --> 00:00:00,500\r\n" + std::string(1, mark) + " caption number " + std::to_string(i) +
+               " of the run\r\n\r\n";
+    }
     return out;
 }
 
@@ -49,13 +44,11 @@ std::vector<std::string> temporariesIn(const std::string& folder) {
 }
 
 TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string target = folder.file("killed.srt");
-    const SubtitleTable a = bigTable('A');
-    const SubtitleTable b = bigTable('B');
-    const std::string bytesA = bytesOf(a);
-    const std::string bytesB = bytesOf(b);
-    ASSERT_TRUE(saveTable(a, target));
+    const std::string bytesA = bigBytes('A');
+    const std::string bytesB = bigBytes('B');
+    ASSERT_TRUE(replaceFileContents(target, bytesA));
 
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> delayMicros(0, 12000);
@@ -64,7 +57,7 @@ TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) saveTable(i % 2 == 0 ? b : a, target);
+            for (int i = 0;; ++i) replaceFileContents(target, i % 2 == 0 ? bytesB : bytesA);
             _exit(0);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
@@ -80,7 +73,7 @@ TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
         if (!left.empty()) {
             ++strays;
             // The next save removes the stray.
-            ASSERT_TRUE(saveTable(now == bytesA ? b : a, target));
+            ASSERT_TRUE(replaceFileContents(target, now == bytesA ? bytesB : bytesA));
             ASSERT_TRUE(temporariesIn(folder.path).empty()) << "round " << round;
         }
     }
@@ -90,7 +83,7 @@ TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
 
 // A scratch folder on a tmpfs of the given size; skipped when mounting is not permitted.
 struct SmallDisk {
-    ScratchFolder folder;
+    TempFolder folder;
     bool mounted = false;
     explicit SmallDisk(const char* options) {
         mounted = mount("tmpfs", folder.path.c_str(), "tmpfs", 0, options) == 0;
@@ -104,38 +97,33 @@ TEST(SaveInterruption, FullDiskKeepsThePreviousFile) {
     SmallDisk disk("size=64k");
     if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     const std::string target = disk.folder.file("full.srt");
-    SubtitleTable small;
-    small.count = 3;
-    assignText(small.entries[0].text, "small and whole");
-    ASSERT_TRUE(saveTable(small, target));
+    const std::string small = "1\r\n00:00:00,000 --> 00:00:00,000\r\nsmall and whole\r\n\r\n2\r\n";
+    ASSERT_TRUE(replaceFileContents(target, small));
     const std::string before = readFile(target);
 
-    EXPECT_FALSE(saveTable(bigTable('F'), target));  // about 700 KB does not fit in 64 KB
+    EXPECT_FALSE(replaceFileContents(target, bigBytes('F')));  // about 700 KB does not fit in 64 KB
     EXPECT_EQ(readFile(target), before);
     EXPECT_TRUE(temporariesIn(disk.folder.path).empty());
-    EXPECT_TRUE(saveTable(small, target));  // space came back: saving works again
+    EXPECT_TRUE(replaceFileContents(target, small));  // space came back: saving works again
 }
 
 TEST(SaveInterruption, ReadOnlyFolderKeepsThePreviousFile) {
-    ScratchFolder plain;
+    TempFolder plain;
     SmallDisk disk("size=1m");
     const bool asRoot = geteuid() == 0;
     if (asRoot && !disk.mounted) GTEST_SKIP() << "root writes into any folder and cannot mount a read-only one";
     const std::string folder = asRoot ? disk.folder.path : plain.path;
     const std::string target = folder + "/ro.srt";
-    SubtitleTable small;
-    small.count = 1;
-    assignText(small.entries[0].text, "the previous file");
-    ASSERT_TRUE(saveTable(small, target));
+    ASSERT_TRUE(replaceFileContents(target, "1\r\n00:00:00,000 --> 00:00:00,000\r\nthe previous file\r\n"));
     const std::string before = readFile(target);
 
     // Root ignores folder permissions, so for root the folder is a read-only mount.
     if (asRoot) ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
     else ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
 
-    SrtSave save;
-    EXPECT_FALSE(beginSave(save, target));
-    EXPECT_FALSE(saveTable(bigTable('R'), target));
+    FileReplacement save;
+    EXPECT_FALSE(beginFileReplacement(save, target));
+    EXPECT_FALSE(replaceFileContents(target, bigBytes('R')));
     EXPECT_EQ(readFile(target), before);
     EXPECT_TRUE(temporariesIn(folder).empty());
     if (!asRoot) chmod(folder.c_str(), 0755);

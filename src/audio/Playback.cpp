@@ -1,0 +1,87 @@
+// Playback stream queries, moves and settings shared by the main loop, the key commands and
+// shutdown. Positions are 32-bit signed byte offsets throughout the program; the engine
+// speaks 64 bits.
+#include "Playback.h"
+
+#include "AudioEngine.h"
+
+namespace {
+
+constexpr long double kVolumeStep = 0.1L;
+constexpr BassBool kNoRestart = 0;  // play on from the current position
+
+}  // namespace
+
+bool isPlaying(const AudioState& audio) {
+    return BASS_ChannelIsActive(audio.playbackStream) == BASS_ACTIVE_PLAYING;
+}
+
+bool isPausedOrStopped(const AudioState& audio) {
+    const BassDword state = BASS_ChannelIsActive(audio.playbackStream);
+    return state == BASS_ACTIVE_STOPPED || state == BASS_ACTIVE_PAUSED;
+}
+
+void pollPosition(AudioState& audio) {
+    BassQword position = BASS_ChannelGetPosition(audio.playbackStream, BASS_POS_BYTE);
+    audio.playPosition = lowPositionBits(static_cast<int64_t>(position));
+}
+
+void convertPosition(AudioState& audio, const Timebase& timebase) {
+    audio.playTime = positionToTime(timebase, audio.playPosition);
+}
+
+void moveStreamToPlayPosition(const AudioState& audio) {
+    int64_t extended = audio.playPosition;  // sign extension: a negative position stays negative
+    BASS_ChannelSetPosition(audio.playbackStream, static_cast<BassQword>(extended), BASS_POS_BYTE);
+}
+
+void playStream(const AudioState& audio) { BASS_ChannelPlay(audio.playbackStream, kNoRestart); }
+
+void pauseStream(const AudioState& audio) { BASS_ChannelPause(audio.playbackStream); }
+
+int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency) {
+    // The product is a 32-bit product: formed in 64 bits and truncated on purpose.
+    int64_t product = int64_t{speedPercent} * streamFrequency;
+    return lowPositionBits(product) / 100;
+}
+
+void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent) {
+    int32_t frequency = playbackFrequency(speedPercent, audio.streamFrequency);
+    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_FREQ, static_cast<float>(frequency));
+}
+
+void stepChannelVolume(AudioState& audio, bool up) {
+    BASS_ChannelGetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, &audio.channelVolume);
+    if (up) {
+        if (audio.channelVolume < 1.0f) {
+            audio.channelVolume = static_cast<float>(audio.channelVolume + kVolumeStep);
+        }
+    } else {
+        if (audio.channelVolume > 0.0f) {
+            audio.channelVolume = static_cast<float>(audio.channelVolume - kVolumeStep);
+        }
+    }
+    BASS_ChannelSetAttribute(audio.playbackStream, BASS_ATTRIB_VOL, audio.channelVolume);
+}
+
+void stepGlobalVolume(AudioState& audio, bool up) {
+    audio.globalVolume = BASS_GetVolume();
+    if (up) {
+        if (audio.globalVolume < 1.0f) {
+            audio.globalVolume = static_cast<float>(audio.globalVolume + kVolumeStep);
+            if (audio.globalVolume > 1.0f) audio.globalVolume = 1.0f;
+        }
+    } else {
+        if (audio.globalVolume > 0.0f) {
+            audio.globalVolume = static_cast<float>(audio.globalVolume - kVolumeStep);
+            if (audio.globalVolume < 0.0f) audio.globalVolume = 0.0f;
+        }
+    }
+    BASS_SetVolume(audio.globalVolume);
+}
+
+void closeAudio(const AudioState& audio) {
+    BASS_StreamFree(audio.playbackStream);
+    BASS_Stop();
+    BASS_Free();
+}

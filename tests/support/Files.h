@@ -1,0 +1,17 @@
+// Whole files written and read back in one go, and their sizes. Test support only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/* replaces the file at path with bytes; false when it could not be written */
+bool writeFile(const std::string& path, std::string_view bytes);
+
+/* the whole file's bytes; empty when it does not exist or cannot be read */
+std::string readFile(const std::string& path);
+
+bool fileExists(const std::string& path);
+
+/* the file's size in bytes; 0 when it does not exist */
+int64_t fileBytes(const std::string& path);
