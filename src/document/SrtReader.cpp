@@ -31,25 +31,55 @@ bool plainField(std::string_view line, size_t from, size_t length, int32_t maxim
 
 bool isLineEmpty(const ShortText& line) { return line.length == 0; }
 
+// The length of the hours field of the time at text[from]: 2 when a colon follows two
+// characters (which the field check then converts as before), else the length of a run of
+// three or more plain digits that a colon follows and whose value fits in 32 bits; 0 when
+// there is neither.
+size_t hoursLength(std::string_view s, size_t from) {
+    if (from + 2 < s.size() && s[from + 2] == ':') return 2;
+    size_t at = from;
+    int64_t value = 0;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
+        value = value * 10 + (s[at] - '0');
+        if (value > INT32_MAX) return 0;
+        ++at;
+    }
+    if (at - from < 3 || at >= s.size() || s[at] != ':') return 0;
+    return at - from;
+}
+
+// Reads "H:MM:SS," at text[from] with the hours length found by hoursLength; the offset of
+// the comma, 0 when invalid.
+size_t clockFields(std::string_view s, size_t from, CueTime& time) {
+    const size_t hours = hoursLength(s, from);
+    if (hours == 0) return 0;
+    const size_t at = from + hours;  // the first colon
+    if (at + 6 >= s.size() || s[at + 3] != ':' || s[at + 6] != ',') return 0;
+    if (!plainField(s, from, hours, hours == 2 ? 99 : INT32_MAX, time.hours)) return 0;
+    if (!plainField(s, at + 1, 2, 59, time.minutes)) return 0;
+    if (!plainField(s, at + 4, 2, 59, time.seconds)) return 0;
+    return at + 6;
+}
+
 }  // namespace
 
+// Two-digit hours keep the fixed layout: "HH:MM:SS,mmm --> HH:MM:SS,mmm" with everything
+// from position 29 on ignored. Longer hours (as written for 100 hours and more) shift the
+// fields after them by their extra digits.
 bool parseTimeLine(const ShortText& line, SubtitleEntry& entry) {
     const std::string_view s = textView(line);
     if (s.size() < 27) return false;
-    if (s.substr(12, 5) != " --> ") return false;
-    if (s[8] != ',' || s[25] != ',') return false;
-    if (s[2] != ':' || s[5] != ':' || s[19] != ':' || s[22] != ':') return false;
     int32_t ms = 0;
-    if (!plainField(s, 0, 2, 99, entry.start.hours)) return false;
-    if (!plainField(s, 3, 2, 59, entry.start.minutes)) return false;
-    if (!plainField(s, 6, 2, 59, entry.start.seconds)) return false;
-    if (!plainField(s, 9, 3, 999, ms)) return false;
+    const size_t startComma = clockFields(s, 0, entry.start);
+    if (startComma == 0) return false;
+    const size_t arrow = startComma + 4;
+    if (s.substr(arrow, 5) != " --> ") return false;
+    if (!plainField(s, startComma + 1, 3, 999, ms)) return false;
     entry.start.centiseconds = ms / 10;
-    if (!plainField(s, 17, 2, 99, entry.end.hours)) return false;
-    if (!plainField(s, 20, 2, 59, entry.end.minutes)) return false;
-    if (!plainField(s, 23, 2, 59, entry.end.seconds)) return false;
-    // The end milliseconds may be short when the line ends before position 29.
-    if (!plainField(s, 26, 3, 999, ms)) return false;
+    const size_t endComma = clockFields(s, arrow + 5, entry.end);
+    // The end milliseconds may be short when the line ends before the third digit.
+    if (endComma == 0 || endComma + 1 >= s.size()) return false;
+    if (!plainField(s, endComma + 1, 3, 999, ms)) return false;
     entry.end.centiseconds = ms / 10;
     return true;
 }

@@ -12,8 +12,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +28,28 @@ constexpr int64_t prerollMilliseconds = 1000;   // decoder warm-up before a segm
 constexpr int64_t checkMilliseconds = 500;      // window compared across each boundary
 // Packets within this distance of a boundary are noted to compare their timestamps.
 constexpr int64_t markMilliseconds = prerollMilliseconds + checkMilliseconds + 1000;
-constexpr int64_t reserveLimit = int64_t{1} << 30;  // samples; a longer stream grows as it decodes
+// Samples; a stated length past this (24 hours at 96 kHz is 2^33) is taken as damaged, and
+// the stream grows as it decodes.
+constexpr int64_t reserveLimit = int64_t{1} << 34;
+
+constexpr int64_t progressStep = 65536;             // samples a thread decodes between reports
+constexpr int64_t pcmChunkFrames = 65536;           // frames one PCM reader mixes at a time
+constexpr int64_t pcmPartMinimumFrames = 1 << 20;   // below this a PCM part is not worth a thread
+
+// Reports decoded samples to the shared counter in steps, so threads seldom touch it.
+struct ProgressStep {
+    DecodeProgress* progress = nullptr;
+    int64_t pending = 0;
+    void add(int64_t count) {
+        pending += count;
+        if (pending >= progressStep) flush();
+    }
+    void flush() {
+        if (progress != nullptr && pending != 0) progress->done.fetch_add(pending, std::memory_order_relaxed);
+        pending = 0;
+    }
+    ~ProgressStep() { flush(); }
+};
 
 struct InputCloser {
     DecoderInput& input;
@@ -67,10 +93,16 @@ bool appendFrame(DecoderInput& input, SampleVector& samples) {
 
 // Decodes the rest of the stream onto audio.samples; a frame that cannot be converted ends the
 // decode as a decode error would, keeping what came before.
-void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePending) {
+void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePending,
+                      DecodeProgress* progress) {
+    size_t reported = 0;
     while (framePending || readDecodedFrame(input)) {
         framePending = false;
         if (!appendFrame(input, audio.samples)) break;
+        if (progress != nullptr && audio.samples.size() - reported >= static_cast<size_t>(progressStep)) {
+            reported = audio.samples.size();
+            progress->done.store(static_cast<int64_t>(reported), std::memory_order_relaxed);
+        }
     }
     int64_t pending = pendingDownmix(input);
     if (pending > 0) {
@@ -80,6 +112,7 @@ void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePendin
         int64_t written = flushDownmix(input, audio.samples.data() + old, pending);
         audio.samples.resize(old + static_cast<size_t>(written));
     }
+    if (progress != nullptr) progress->done.store(static_cast<int64_t>(audio.samples.size()));
 }
 
 struct SegmentPlan {
@@ -95,6 +128,7 @@ struct SegmentPlan {
     int64_t preroll = 0;         // samples
     int64_t check = 0;           // samples
     int64_t markRange = 0;       // samples
+    DecodeProgress* progress = nullptr;
     std::atomic<bool> failed{false};
     ~SegmentPlan() { avcodec_parameters_free(&parameters); }
 };
@@ -163,6 +197,7 @@ bool decodeSegmentFrames(DecoderInput& input, DecodeSegment& segment, SegmentPla
     int64_t runOffset = 0;
     int32_t run = 0;
     int32_t strays = 0;
+    ProgressStep step{plan.progress};
     input.marks = &segment.headMarks;
     while (readDecodedFrame(input)) {
         if (plan.failed.load(std::memory_order_relaxed)) return false;
@@ -197,6 +232,7 @@ bool decodeSegmentFrames(DecoderInput& input, DecodeSegment& segment, SegmentPla
         next = index + count;
         if (next <= segment.first) continue;  // pre-roll
         if (!placeFrame(input, segment, plan, index, scratch)) return false;
+        step.add(next - std::max(index, segment.first));
         segment.reached = next;
         if (input.marks == &segment.headMarks && next >= segment.first + plan.check)
             input.marks = nullptr;
@@ -331,9 +367,10 @@ std::vector<int64_t> segmentStarts(const DecoderInput& input, int64_t stated, in
 // Decodes the rest of the stream in segments, the first on input continuing the sequential
 // decode already in audio.samples; false when the joined result cannot be trusted.
 bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
-                    int32_t segmentCount, int64_t stated, int64_t originPts) {
+                    int32_t segmentCount, int64_t stated, int64_t originPts, DecodeProgress* progress) {
     SegmentPlan plan;
     if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return false;
+    plan.progress = progress;
     int64_t decoded = static_cast<int64_t>(audio.samples.size());
     audio.samples.resize(static_cast<size_t>(stated));
     plan.buffer = audio.samples.data();
@@ -365,11 +402,239 @@ bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
     return !plan.failed && joinSegments(segments, plan, audio);
 }
 
+// Uncompressed PCM in a RIFF WAVE file, read without the demuxer and decoder: each part is
+// read with pread and mixed by a downmixer of its own set up as for a decoded frame, so the
+// samples are those of the decoding path.
+struct PcmPlan {
+    int fd = -1;
+    int64_t dataStart = 0;         // bytes into the file
+    int32_t blockAlign = 0;        // bytes per frame of all channels
+    int32_t channels = 0;
+    int32_t bytesPerSample = 0;    // in the file
+    bool expand24 = false;         // 24-bit samples, widened to the decoder's 32-bit form
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;  // what the decoder would hand out
+    const AVChannelLayout* layout = nullptr;
+    int32_t rate = 0;              // Hz
+    int16_t* out = nullptr;
+    DecodeProgress* progress = nullptr;
+    std::atomic<int64_t> readable{INT64_MAX};  // frames; lowered where a read came up short
+    std::atomic<bool> failed{false};
+};
+
+uint32_t littleEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+uint64_t littleEndian64(const uint8_t* bytes) {
+    return uint64_t{littleEndian32(bytes)} | uint64_t{littleEndian32(bytes + 4)} << 32;
+}
+
+// Where the sample data of a WAVE file lies, as the WAV demuxer reads it: from the data
+// chunk's start to its stated end, or to the end of the file when the stated size is 0,
+// 0xFFFFFFFF or runs past it. RF64 and BW64 files state the size in their ds64 chunk.
+// Chunks are word-aligned.
+bool wavDataRange(int fd, int64_t fileSize, int64_t& start, int64_t& end) {
+    uint8_t head[12];
+    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+    const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    if (!riff && !wide) return false;
+    int64_t wideSize = -1;  // bytes, the data size from ds64
+    int64_t at = 12;
+    for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
+        uint8_t tag[8];
+        if (pread(fd, tag, sizeof tag, at) != static_cast<ssize_t>(sizeof tag)) return false;
+        const int64_t size = littleEndian32(tag + 4);
+        if (wide && chunk == 0) {
+            // The ds64 chunk comes first: RIFF size, data size, sample count.
+            uint8_t sizes[16];
+            if (std::memcmp(tag, "ds64", 4) != 0 || size < 16 ||
+                pread(fd, sizes, sizeof sizes, at + 8) != static_cast<ssize_t>(sizeof sizes))
+                return false;
+            const uint64_t stated = littleEndian64(sizes + 8);
+            if (stated > static_cast<uint64_t>(INT64_MAX / 2)) return false;
+            wideSize = static_cast<int64_t>(stated);
+        }
+        if (std::memcmp(tag, "data", 4) == 0) {
+            start = at + 8;
+            if (wide) {
+                end = std::min(start + wideSize, fileSize);
+            } else {
+                end = size == 0 || size == 0xFFFFFFFF ? fileSize : std::min(start + size, fileSize);
+            }
+            return end >= start;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+void lowerReadable(PcmPlan& plan, int64_t frame) {
+    int64_t now = plan.readable.load();
+    while (frame < now && !plan.readable.compare_exchange_weak(now, frame)) {
+    }
+}
+
+// Reads and mixes frames [from, to) into plan.out.
+void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
+    ProgressStep step{plan.progress};
+    const bool direct = plan.channels == 1 && plan.format == AV_SAMPLE_FMT_S16 && !plan.expand24;
+    DecoderInput mixer;
+    InputCloser closer{mixer};
+    std::vector<uint8_t> raw;
+    std::vector<int32_t> wide;
+    if (!direct) {
+        mixer.frame = av_frame_alloc();
+        if (mixer.frame == nullptr) {
+            plan.failed = true;
+            return;
+        }
+        // A worker thread must not throw: a refused buffer fails the decode instead.
+        try {
+            raw.resize(static_cast<size_t>(pcmChunkFrames * plan.blockAlign));
+            if (plan.expand24) wide.resize(static_cast<size_t>(pcmChunkFrames * plan.channels));
+        } catch (const std::bad_alloc&) {
+            plan.failed = true;
+            return;
+        }
+        mixer.frame->format = plan.format;
+        mixer.frame->sample_rate = plan.rate;
+        if (av_channel_layout_copy(&mixer.frame->ch_layout, plan.layout) < 0) {
+            plan.failed = true;
+            return;
+        }
+        mixer.outputRate = plan.rate;
+    }
+    for (int64_t at = from; at < to && !plan.failed.load(std::memory_order_relaxed); at += pcmChunkFrames) {
+        const int64_t count = std::min(pcmChunkFrames, to - at);
+        const size_t bytes = static_cast<size_t>(count * plan.blockAlign);
+        uint8_t* target = direct ? reinterpret_cast<uint8_t*>(plan.out + at) : raw.data();
+        size_t got = 0;
+        while (got < bytes) {
+            ssize_t n = pread(plan.fd, target + got, bytes - got, plan.dataStart + at * plan.blockAlign +
+                                                                    static_cast<int64_t>(got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        const int64_t whole = static_cast<int64_t>(got) / plan.blockAlign;
+        if (whole < count) lowerReadable(plan, at + whole);
+        if (!direct && whole > 0) {
+            uint8_t* samples = raw.data();
+            if (plan.expand24) {
+                const int64_t values = whole * plan.channels;
+                for (int64_t i = 0; i < values; ++i) {
+                    const uint8_t* b = raw.data() + 3 * i;
+                    // As the decoder widens them: the 24 bits in the top of a 32-bit sample.
+                    wide[static_cast<size_t>(i)] = static_cast<int32_t>(
+                        uint32_t{b[0]} << 8 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 24);
+                }
+                samples = reinterpret_cast<uint8_t*>(wide.data());
+            }
+            mixer.frame->nb_samples = static_cast<int>(whole);
+            mixer.frame->data[0] = samples;
+            mixer.frame->extended_data = mixer.frame->data;
+            if (prepareDownmix(mixer) < whole || downmixFrame(mixer, plan.out + at, whole) != whole) {
+                mixer.frame->data[0] = nullptr;
+                plan.failed = true;
+                return;
+            }
+            mixer.frame->data[0] = nullptr;
+        }
+        step.add(whole);
+        if (whole < count) return;
+    }
+}
+
+// The decoder's sample format for a PCM codec read directly, NONE for any other codec.
+AVSampleFormat directPcmFormat(AVCodecID id, int32_t& bytesPerSample) {
+    switch (id) {
+        case AV_CODEC_ID_PCM_U8: bytesPerSample = 1; return AV_SAMPLE_FMT_U8;
+        case AV_CODEC_ID_PCM_S16LE: bytesPerSample = 2; return AV_SAMPLE_FMT_S16;
+        case AV_CODEC_ID_PCM_S24LE: bytesPerSample = 3; return AV_SAMPLE_FMT_S32;
+        case AV_CODEC_ID_PCM_S32LE: bytesPerSample = 4; return AV_SAMPLE_FMT_S32;
+        case AV_CODEC_ID_PCM_F32LE: bytesPerSample = 4; return AV_SAMPLE_FMT_FLT;
+        case AV_CODEC_ID_PCM_F64LE: bytesPerSample = 8; return AV_SAMPLE_FMT_DBL;
+        default: return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+// Reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
+// done, -1 when it failed.
+int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,
+                     DecodeProgress* progress) {
+    if (std::strcmp(input.format->iformat->name, "wav") != 0) return 0;
+    const AVCodecContext* codec = input.codec;
+    int32_t bytesPerSample = 0;
+    const AVSampleFormat format = directPcmFormat(codec->codec_id, bytesPerSample);
+    const int32_t channels = codec->ch_layout.nb_channels;
+    // The decoder's own format is checked too: a build may widen or plane its output.
+    if (format == AV_SAMPLE_FMT_NONE || codec->sample_fmt != format || channels <= 0 ||
+        codec->sample_rate <= 0 || codec->block_align != channels * bytesPerSample)
+        return 0;
+    PcmPlan plan;
+    plan.fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (plan.fd < 0) return 0;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } fdCloser{plan.fd};
+    struct stat info {};
+    int64_t start = 0;
+    int64_t end = 0;
+    if (fstat(plan.fd, &info) != 0 || !wavDataRange(plan.fd, info.st_size, start, end)) return 0;
+    const int64_t frames = (end - start) / codec->block_align;
+    plan.dataStart = start;
+    plan.blockAlign = codec->block_align;
+    plan.channels = channels;
+    plan.bytesPerSample = bytesPerSample;
+    plan.expand24 = bytesPerSample == 3;
+    plan.format = format;
+    plan.layout = &codec->ch_layout;
+    plan.rate = codec->sample_rate;
+    plan.progress = progress;
+    audio.sampleRate = codec->sample_rate;
+    if (progress != nullptr) progress->expected.store(frames);
+    // Sized once: the buffer is never copied or grown.
+    audio.samples.resize(static_cast<size_t>(frames));
+    plan.out = audio.samples.data();
+    if (threads <= 0) threads = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int64_t parts = std::clamp<int64_t>(frames / pcmPartMinimumFrames, 1, threads);
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(parts));
+    // Parts start on whole chunks; the first part, mixed on this thread, takes the remainder.
+    const int64_t share = (frames / parts + pcmChunkFrames - 1) / pcmChunkFrames * pcmChunkFrames;
+    for (int64_t k = 1; k < parts && !plan.failed; ++k) {
+        const int64_t from = std::min(k * share, frames);
+        const int64_t to = std::min(from + share, frames);
+        try {
+            workers.emplace_back(mixPcmPart, std::ref(plan), from, k + 1 == parts ? frames : to);
+        } catch (const std::system_error&) {
+            mixPcmPart(plan, from, k + 1 == parts ? frames : to);
+        }
+    }
+    mixPcmPart(plan, 0, std::min(share, frames));
+    for (std::thread& worker : workers) worker.join();
+    if (plan.failed) return -1;
+    audio.samples.resize(static_cast<size_t>(std::min(plan.readable.load(), frames)));
+    audio.segments = 1;
+    return 1;
+}
+
 int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate) {
     // Past eight segments the exact MP3 seeks, each reading frame headers from the file's
     // start, cost more than the extra threads gain (0.68 s at 8 against 0.91 s at 15 for an hour).
-    if (threads <= 0) threads = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const bool chosen = threads <= 0;
+    if (chosen) threads = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (threads < 2 || !isCompressedAudio(input)) return 1;
+    // A demuxer that indexes every packet (MP4) builds that index again in each segment's
+    // input, about 48 bytes a packet (60 minutes of AAC: 8 MB); the inputs the default choice
+    // adds may hold at most a tenth of the samples' memory.
+    const int64_t entries = avformat_index_get_entries_count(input.format->streams[input.streamIndex]);
+    if (chosen && entries > 0) {
+        const int64_t extra = stated * static_cast<int64_t>(sizeof(int16_t)) / 10 / (entries * 48);
+        threads = static_cast<int32_t>(std::clamp<int64_t>(extra + 1, 1, threads));
+    }
     if (stated < parallelMinimumSeconds * rate || stated > reserveLimit) return 1;
     if (!(input.format->pb != nullptr && (input.format->pb->seekable & AVIO_SEEKABLE_NORMAL)))
         return 1;
@@ -382,15 +647,12 @@ int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stat
     return static_cast<int32_t>(std::clamp<int64_t>(bySize, 1, threads));
 }
 
-}  // namespace
-
-bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads) {
-    // The old samples go first, so they never share the peak with the new ones.
-    audio = DecodedAudio{};
+bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress) {
     DecoderInput input;
     InputCloser closer{input};
     if (!openDecoderInput(input, path)) return false;
     audio.segments = 1;
+    if (int32_t direct = decodePcmWav(path, input, audio, threads, progress); direct != 0) return direct > 0;
     if (!readDecodedFrame(input)) {
         audio.sampleRate = input.codec->sample_rate;
         return true;
@@ -400,10 +662,17 @@ bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads) {
     input.outputRate = audio.sampleRate;
     int64_t originPts = input.frame->pts;
     int64_t stated = statedSamples(input, audio.sampleRate);
+    if (progress != nullptr) progress->expected.store(stated);
     int32_t segments = segmentCountFor(input, threads, stated, audio.sampleRate);
-    audio.samples.reserve(static_cast<size_t>(reservationFor(stated, audio.sampleRate)));
+    // Reserved pages are only mapped once written, but the system may still refuse the
+    // address space; the decode then grows the buffer as it goes.
+    try {
+        audio.samples.reserve(static_cast<size_t>(reservationFor(stated, audio.sampleRate)));
+    } catch (const std::bad_alloc&) {
+        segments = 1;
+    }
     if (segments <= 1) {
-        decodeSequential(input, audio, true);
+        decodeSequential(input, audio, true, progress);
         return true;
     }
     // The start is decoded sequentially up to past the point where seeking is tried out.
@@ -413,19 +682,46 @@ bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads) {
     while (more && static_cast<int64_t>(audio.samples.size()) < settleEnd)
         more = readDecodedFrame(input) && appendFrame(input, audio.samples);
     if (!more || !seekSettles(path, input, audio, originPts, settleAt)) {
-        if (more) decodeSequential(input, audio, false);
+        if (more) decodeSequential(input, audio, false, progress);
         return true;
     }
-    if (decodeParallel(path, input, audio, segments, stated, originPts)) {
+    if (progress != nullptr) progress->done.store(static_cast<int64_t>(audio.samples.size()));
+    if (decodeParallel(path, input, audio, segments, stated, originPts, progress)) {
         audio.segments = segments;
         return true;
     }
     // The parallel result is dropped; the file is read again from its start.
     audio.samples.clear();
+    if (progress != nullptr) progress->done.store(0);
     closeDecoderInput(input);
     if (!openDecoderInput(input, path)) return false;
     if (!readDecodedFrame(input)) return true;
     input.outputRate = audio.sampleRate;
-    decodeSequential(input, audio, true);
+    decodeSequential(input, audio, true, progress);
     return true;
+}
+
+}  // namespace
+
+bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress) {
+    // The old samples go first, so they never share the peak with the new ones.
+    audio = DecodedAudio{};
+    if (progress != nullptr) {
+        progress->done.store(0);
+        progress->expected.store(0);
+        progress->finished.store(false);
+    }
+    bool ok = false;
+    // The sample buffer is the one large allocation; the standard containers report its
+    // failure only by throwing, and a recording too long for memory is then refused.
+    try {
+        ok = decodeAudioFileOnce(path, audio, threads, progress);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    if (!ok) audio = DecodedAudio{};
+    if (progress != nullptr) progress->finished.store(true);
+    return ok;
 }

@@ -1,10 +1,12 @@
 // Decodes the first (best) audio stream of any file FFmpeg opens into memory as mono signed
 // 16-bit samples at the stream's own rate, byte for byte what `ffmpeg -i FILE -ac 1 -f s16le`
-// writes. Long seekable compressed files are decoded in parallel segments whose joined result
-// is checked to be identical to the sequential decode. It does not play or resample.
+// writes. Uncompressed PCM in WAV is read straight from the file and mixed in parallel parts;
+// long seekable compressed files are decoded in parallel segments whose joined result is
+// checked to be identical to the sequential decode. It does not play or resample.
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -41,9 +43,22 @@ struct DecodedAudio {
     int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
 };
 
-/* decodes path, replacing audio; threads 0 picks one per hardware thread, 1 decodes
+// How far a running decode has come, for another thread to poll while it runs. The decoding
+// threads add to done about every 64 Ki samples each; expected is set once the stream's stated
+// length is known. done may pass expected a little (overlapping segment windows, a stated
+// length that was short) and restarts from 0 when a parallel decode falls back to sequential.
+struct DecodeProgress {
+    std::atomic<int64_t> done{0};      // samples decoded so far
+    std::atomic<int64_t> expected{0};  // samples the stream states, 0 while not known
+    std::atomic<bool> finished{false}; // set last, after the result is complete
+};
+
+/* decodes path, replacing audio; threads 0 picks one per hardware thread
+   (at most eight, fewer where each costs much memory), 1 decodes
    sequentially. Thread-safe (no shared state). false when the path is not a regular file, the
    file cannot be opened, has no audio stream or its decoder cannot be opened; a decode error
    mid-file keeps what was decoded before it, and a file that yields nothing is success with
-   0 samples */
-bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads);
+   0 samples. false too, with audio empty, when the samples cannot be allocated. progress,
+   when given, is reset at the start and updated while the decode runs (see DecodeProgress) */
+bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads,
+                     DecodeProgress* progress = nullptr);

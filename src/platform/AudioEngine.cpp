@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AudioDecoder.h"
@@ -65,6 +67,22 @@ struct EngineStream {
     int64_t readSample = 0;        // decoding stream: next sample GetData reads
 };
 
+// A decode started by audioLoadBegin, running on a thread of its own until audioLoadFinish.
+struct PendingLoad {
+    std::thread worker;                     // joinable while a decode runs or awaits its finish
+    bool active = false;                    // begun and not finished yet
+    std::string path;
+    BassDword flags = 0;
+    std::shared_ptr<const DecodedAudio> shared;  // set at begin when the file was decoded already
+    std::shared_ptr<DecodedAudio> audio;    // written only by the worker until it is joined
+    bool decoded = false;                   // the worker's result, read after the join
+    DecodeProgress progress;
+    ~PendingLoad() {
+        // A program that ends while loading still ends cleanly.
+        if (worker.joinable()) worker.join();
+    }
+};
+
 struct Engine {
     bool initialised = false;
     SDL_AudioDeviceID device = 0;
@@ -78,6 +96,7 @@ struct Engine {
     std::array<EngineStream, kStreamSlots> streams;
     BassHandle nextHandle = 1;
     std::map<std::string, std::weak_ptr<const DecodedAudio>> decoded;
+    PendingLoad load;
 };
 
 Engine engine;  // one per process, as the calls have no engine argument
@@ -250,22 +269,35 @@ void releaseSlot(EngineStream& stream, std::shared_ptr<const DecodedAudio>& audi
     stream = EngineStream{};
 }
 
-std::shared_ptr<const DecodedAudio> decodeShared(const std::string& path) {
+// The samples already decoded for path that a stream still holds, or null.
+std::shared_ptr<const DecodedAudio> sharedDecode(const std::string& path) {
     for (auto it = engine.decoded.begin(); it != engine.decoded.end();) {
         it = it->second.expired() ? engine.decoded.erase(it) : std::next(it);
     }
     if (auto it = engine.decoded.find(path); it != engine.decoded.end()) {
-        if (auto shared = it->second.lock()) {
-            return shared;
-        }
+        return it->second.lock();
     }
-    auto audio = std::make_shared<DecodedAudio>();
-    if (!decodeAudioFile(path.c_str(), *audio, 0) || audio->sampleRate <= 0) {
+    return nullptr;
+}
+
+// Registers a finished decode so that further streams on path share it; null when it failed.
+std::shared_ptr<const DecodedAudio> keepDecode(const std::string& path, std::shared_ptr<DecodedAudio> audio,
+                                               bool decoded) {
+    if (!decoded || !audio || audio->sampleRate <= 0) {
         return nullptr;
     }
     std::shared_ptr<const DecodedAudio> shared = std::move(audio);
     engine.decoded[path] = shared;
     return shared;
+}
+
+std::shared_ptr<const DecodedAudio> decodeShared(const std::string& path) {
+    if (auto shared = sharedDecode(path)) {
+        return shared;
+    }
+    auto audio = std::make_shared<DecodedAudio>();
+    const bool decoded = decodeAudioFile(path.c_str(), *audio, 0);
+    return keepDecode(path, std::move(audio), decoded);
 }
 
 bool openDevice(int32_t frequency, int allowedChanges) {
@@ -314,6 +346,67 @@ void silenceAlsa() {
         set(ignoreAlsaMessage);
     }
 #endif
+}
+
+EngineStream* freeSlot() {
+    auto slot = std::find_if(engine.streams.begin(), engine.streams.end(),
+                             [](const EngineStream& stream) { return stream.handle == 0; });
+    return slot == engine.streams.end() ? nullptr : &*slot;
+}
+
+bool fileRequestValid(BassBool inMemory, const void* file, BassQword offset, BassQword length) {
+    return engine.initialised && inMemory == 0 && file != nullptr && offset == 0 && length == 0;
+}
+
+// A stream on audio in a free slot; 0 when none is free or the resampler cannot be made.
+BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword flags) {
+    EngineStream* slot = freeSlot();
+    if (slot == nullptr || !audio) {
+        return 0;
+    }
+    const bool decoding = (flags & BASS_STREAM_DECODE) != 0;
+    SRC_STATE* resampler = nullptr;
+    if (!decoding) {
+        int error = 0;
+        // Sinc-fastest is clean enough for speech and costs about 3 % of one core at 1000 %
+        // of a 48 kHz file.
+        resampler = src_callback_new(feedResampler, SRC_SINC_FASTEST, 1, &error, slot);
+        if (resampler == nullptr) {
+            return 0;
+        }
+    }
+    const BassHandle handle = engine.nextHandle;
+    engine.nextHandle = engine.nextHandle == 0xFFFFFFFFu ? 1 : engine.nextHandle + 1;
+    DeviceLock lock;
+    EngineStream& stream = *slot;
+    stream = EngineStream{};
+    stream.handle = handle;
+    stream.decoding = decoding;
+    stream.samples = audio->samples.data();
+    stream.length = static_cast<int64_t>(audio->samples.size());
+    stream.nativeRate = audio->sampleRate;
+    stream.rate = static_cast<float>(audio->sampleRate);
+    stream.audio = std::move(audio);
+    stream.resampler = resampler;
+    return handle;
+}
+
+void runLoad(PendingLoad& load) {
+    load.decoded = decodeAudioFile(load.path.c_str(), *load.audio, 0, &load.progress);
+}
+
+// Ends the pending load: waits for its decode and gives its result, null when it failed.
+std::shared_ptr<const DecodedAudio> endLoad(PendingLoad& load) {
+    if (load.worker.joinable()) {
+        load.worker.join();
+    }
+    std::shared_ptr<const DecodedAudio> audio =
+        load.shared ? std::move(load.shared) : keepDecode(load.path, std::move(load.audio), load.decoded);
+    load.active = false;
+    load.shared = nullptr;
+    load.audio = nullptr;
+    load.path.clear();
+    return audio;
 }
 
 }  // namespace
@@ -389,6 +482,9 @@ BassBool BASS_Free() {
     if (!engine.initialised) {
         return 0;
     }
+    if (engine.load.active) {
+        endLoad(engine.load);  // the decode cannot be stopped early; its result is dropped
+    }
     SDL_CloseAudioDevice(engine.device);  // joins the audio thread
     for (EngineStream& stream : engine.streams) {
         if (stream.resampler != nullptr) {
@@ -423,46 +519,61 @@ BassBool BASS_SetVolume(float volume) {
     return 1;
 }
 
+
 BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword offset, BassQword length,
                                  BassDword flags) {
-    if (!engine.initialised || inMemory != 0 || file == nullptr || offset != 0 || length != 0) {
-        return 0;
-    }
-    auto slot = std::find_if(engine.streams.begin(), engine.streams.end(),
-                             [](const EngineStream& stream) { return stream.handle == 0; });
-    if (slot == engine.streams.end()) {
+    if (!fileRequestValid(inMemory, file, offset, length) || freeSlot() == nullptr) {
         return 0;
     }
     const std::string path(static_cast<const char*>(file));
-    std::shared_ptr<const DecodedAudio> audio = decodeShared(path);
-    if (!audio) {
+    return createStream(decodeShared(path), flags);
+}
+
+BassBool audioLoadBegin(const void* file, BassDword flags) {
+    PendingLoad& load = engine.load;
+    if (load.active || !fileRequestValid(0, file, 0, 0) || freeSlot() == nullptr) {
         return 0;
     }
-    const bool decoding = (flags & BASS_STREAM_DECODE) != 0;
-    SRC_STATE* resampler = nullptr;
-    if (!decoding) {
-        int error = 0;
-        // Sinc-fastest is clean enough for speech and costs about 3 % of one core at 1000 %
-        // of a 48 kHz file.
-        resampler = src_callback_new(feedResampler, SRC_SINC_FASTEST, 1, &error, &*slot);
-        if (resampler == nullptr) {
-            return 0;
+    load.path = static_cast<const char*>(file);
+    load.flags = flags;
+    load.decoded = false;
+    load.progress.done.store(0);
+    load.progress.expected.store(0);
+    load.progress.finished.store(false);
+    load.shared = sharedDecode(load.path);
+    if (load.shared) {
+        const int64_t length = static_cast<int64_t>(load.shared->samples.size());
+        load.progress.expected.store(length);
+        load.progress.done.store(length);
+        load.progress.finished.store(true);
+    } else {
+        load.audio = std::make_shared<DecodedAudio>();
+        // std::thread reports a refused thread only by throwing; the decode then runs here.
+        try {
+            load.worker = std::thread(runLoad, std::ref(load));
+        } catch (const std::system_error&) {
+            runLoad(load);
         }
     }
-    const BassHandle handle = engine.nextHandle;
-    engine.nextHandle = engine.nextHandle == 0xFFFFFFFFu ? 1 : engine.nextHandle + 1;
-    DeviceLock lock;
-    EngineStream& stream = *slot;
-    stream = EngineStream{};
-    stream.handle = handle;
-    stream.decoding = decoding;
-    stream.samples = audio->samples.data();
-    stream.length = static_cast<int64_t>(audio->samples.size());
-    stream.nativeRate = audio->sampleRate;
-    stream.rate = static_cast<float>(audio->sampleRate);
-    stream.audio = std::move(audio);
-    stream.resampler = resampler;
-    return handle;
+    load.active = true;
+    return 1;
+}
+
+bool audioLoadPoll(int64_t& done, int64_t& expected) {
+    const PendingLoad& load = engine.load;
+    done = load.progress.done.load(std::memory_order_relaxed);
+    expected = load.progress.expected.load(std::memory_order_relaxed);
+    return load.active && !load.progress.finished.load(std::memory_order_acquire);
+}
+
+BassHandle audioLoadFinish() {
+    PendingLoad& load = engine.load;
+    if (!load.active) {
+        return 0;
+    }
+    const BassDword flags = load.flags;
+    std::shared_ptr<const DecodedAudio> audio = endLoad(load);
+    return engine.initialised ? createStream(std::move(audio), flags) : 0;
 }
 
 BassBool BASS_StreamFree(BassHandle handle) {

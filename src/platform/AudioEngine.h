@@ -52,6 +52,21 @@ BassBool BASS_SetVolume(float volume);
 BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword offset,
                                  BassQword length, BassDword flags);
 BassBool BASS_StreamFree(BassHandle handle);
+
+/* A load that does not block: audioLoadBegin starts what BASS_StreamCreateFile(0, file, 0, 0,
+   flags) does on a thread of its own, audioLoadPoll reports how far the decode has come, and
+   audioLoadFinish waits for it and gives the stream. One load at a time; every other call
+   may be made meanwhile (a second stream on the same file decodes it again).
+   begin: non-zero when started; 0 for what BASS_StreamCreateFile refuses up front (engine
+   down, no name, 64 streams open) or while a load is pending */
+BassBool audioLoadBegin(const void* file, BassDword flags);
+/* done and expected: samples decoded so far and the length the file states (0 while not
+   known; done may pass it a little). true while the decode still runs, false once it has
+   ended or when no load is pending. Cheap: a few atomic reads. */
+bool audioLoadPoll(int64_t& done, int64_t& expected);
+/* waits for the pending load and ends it: the stream's handle, as BASS_StreamCreateFile
+   would give it, or 0 when the file could not be decoded or no load is pending */
+BassHandle audioLoadFinish();
 /* freq: the file's own rate (Hz), chans 1, flags 0: bytes are 2 * freq per second */
 BassBool BASS_ChannelGetInfo(BassHandle handle, BassChannelInfo* info);
 /* BASS_ATTRIB_VOL: stream gain; BASS_ATTRIB_FREQ: playback rate in Hz */

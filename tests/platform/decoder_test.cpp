@@ -15,6 +15,8 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +143,169 @@ TEST(AudioDecoder, WavOfZeroAndOneSample) {
     ASSERT_EQ(audio.samples.size(), 1u);
     EXPECT_EQ(audio.samples[0], -1234);
     EXPECT_EQ(audio.sampleRate, 44100);
+}
+
+// Distinct noise on every channel, so a mix that drops or swaps a channel shows.
+std::string channelNoise(int32_t rate, int32_t channels, double seconds) {
+    std::string expressions;
+    for (int32_t c = 0; c < channels; ++c) {
+        if (c > 0) expressions += '|';
+        expressions += "0.95*(2*random(";
+        expressions += std::to_string(c);
+        expressions += ")-1)";
+    }
+    return "-f lavfi -i \"aevalsrc=" + expressions + ":s=" + std::to_string(rate) + ":d=" +
+           std::to_string(seconds) + "\"";
+}
+
+// PCM WAV is read straight from the file and mixed in parallel parts: the result is the
+// command line's, byte for byte, for every sample format and channel count, at any thread
+// count, and the progress counts every sample.
+TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
+    TempFolder dir{"decoder"};
+    struct Row {
+        const char* name;
+        int32_t rate;
+        int32_t channels;
+        double seconds;
+        const char* encode;
+    };
+    const Row rows[] = {
+        {"s16-stereo.wav", 44100, 2, 3, "-c:a pcm_s16le"},
+        {"s16-stereo-long.wav", 44100, 2, 75, "-c:a pcm_s16le"},  // three parallel parts
+        {"s16-mono-long.wav", 48000, 1, 70, "-c:a pcm_s16le"},
+        {"s24-stereo.wav", 48000, 2, 30, "-c:a pcm_s24le"},
+        {"s32-stereo.wav", 44100, 2, 3, "-c:a pcm_s32le"},
+        {"f32-stereo.wav", 44100, 2, 30, "-c:a pcm_f32le"},
+        {"f64-stereo.wav", 22050, 2, 3, "-c:a pcm_f64le"},
+        {"u8-stereo.wav", 8000, 2, 3, "-c:a pcm_u8"},
+        {"s24-mono.wav", 96000, 1, 3, "-c:a pcm_s24le"},
+        {"f32-mono.wav", 44100, 1, 3, "-c:a pcm_f32le"},
+        {"s16-3ch.wav", 44100, 3, 3, "-c:a pcm_s16le"},
+        {"s24-5ch.wav", 48000, 5, 3, "-c:a pcm_s24le"},
+        {"s16-6ch.wav", 48000, 6, 30, "-c:a pcm_s16le"},
+        {"f32-7ch.wav", 44100, 7, 3, "-c:a pcm_f32le"},
+        {"odd-frames.wav", 44100, 3, 1.00001, "-c:a pcm_s24le"},
+        {"rf64-stereo.wav", 44100, 2, 30, "-c:a pcm_s16le -rf64 always"},
+        {"rf64-s24-mono.wav", 48000, 1, 3, "-c:a pcm_s24le -rf64 always"},
+    };
+    for (const Row& row : rows) {
+        std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg(channelNoise(row.rate, row.channels, row.seconds) + " " + row.encode + " '" + path + "'"))
+            << row.name;
+        std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << row.name;
+        for (int32_t threads : {1, 0, 3}) {
+            DecodedAudio audio;
+            DecodeProgress progress;
+            ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, threads, &progress)) << row.name;
+            EXPECT_EQ(audio.sampleRate, row.rate) << row.name;
+            EXPECT_TRUE(asVector(audio) == reference) << row.name << " threads " << threads;
+            EXPECT_EQ(progress.done.load(), static_cast<int64_t>(reference.size())) << row.name;
+            EXPECT_EQ(progress.expected.load(), static_cast<int64_t>(reference.size())) << row.name;
+            EXPECT_TRUE(progress.finished.load()) << row.name;
+        }
+    }
+}
+
+void putLe32At(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// WAV headers that do not fit the data: the samples are the command line's in every case.
+TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
+    TempFolder dir{"decoder"};
+    std::vector<int16_t> frames(2 * 40000);
+    std::mt19937 random(7);
+    for (int16_t& sample : frames) sample = static_cast<int16_t>(random() & 0xFFFF);
+    const std::string good = wavBytes(44100, 2, frames);
+    const size_t dataSize = 40;  // offset of the data chunk's size field
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    std::string larger = good;
+    putLe32At(larger, dataSize, 0x7FFFFF00u);
+    std::string zero = good;
+    putLe32At(zero, dataSize, 0);
+    std::string unknown = good;
+    putLe32At(unknown, dataSize, 0xFFFFFFFFu);
+    std::string smaller = good;
+    putLe32At(smaller, dataSize, 1000 * 4 + 2);  // half a frame past 1000 frames
+    smaller.append("LIST\x08\0\0\0INFOabcd", 16);
+    std::string riffWrong = good;
+    putLe32At(riffWrong, 4, 12);
+    const Row rows[] = {
+        {"larger.wav", larger},
+        {"zero.wav", zero},
+        {"unknown.wav", unknown},
+        {"smaller-then-list.wav", smaller},
+        {"riff-size-wrong.wav", riffWrong},
+        {"truncated-mid-frame.wav", good.substr(0, good.size() - 3)},
+        {"truncated-mid-data.wav", good.substr(0, 44 + 2 * 2 * 12345 + 1)},
+        {"header-only.wav", good.substr(0, 44)},
+    };
+    for (const Row& row : rows) {
+        std::string path = dir.file(row.name);
+        writeFile(path, row.bytes);
+        std::vector<int16_t> reference = ffmpegMono(path);
+        for (int32_t threads : {1, 0}) {
+            DecodedAudio audio;
+            ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, threads)) << row.name;
+            EXPECT_TRUE(asVector(audio) == reference)
+                << row.name << ": " << audio.samples.size() << " samples, ffmpeg " << reference.size();
+        }
+    }
+}
+
+// Bytes of address space this process holds now.
+int64_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    int64_t kb = 0;
+    while (status >> key) {
+        if (key == "VmSize:" && status >> kb) return kb * 1024;
+    }
+    return 0;
+}
+
+// A recording whose samples do not fit in memory: the decode fails, leaves nothing behind and
+// prints nothing. The child process gets too little address space for the 2 GiB of samples of
+// a sparse WAV.
+TEST(AudioDecoder, SamplesThatCannotBeAllocatedFailTheDecode) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process on a refused allocation instead of throwing";
+#endif
+    TempFolder dir{"decoder"};
+    const uint32_t dataBytes = 0xF0000000u;  // stereo 16-bit: 2^30 - 2^26 frames
+    std::string header = wavBytes(44100, 2, {});
+    putLe32At(header, 4, 36 + dataBytes);
+    putLe32At(header, 40, dataBytes);
+    const std::string path = dir.file("huge.wav");
+    writeFile(path, header);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(header.size()) + dataBytes), 0);
+    const std::string errors = dir.file("stderr.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 3;
+        {
+            StderrToFile quiet(errors);
+            const rlim_t limit = static_cast<rlim_t>(addressSpaceBytes() + (int64_t{512} << 20));
+            const rlimit space{limit, limit};
+            if (setrlimit(RLIMIT_AS, &space) == 0) {
+                DecodedAudio audio;
+                const bool ok = decodeAudioFile(path.c_str(), audio, 1);
+                code = ok ? 1 : (audio.samples.empty() && audio.samples.capacity() == 0 ? 0 : 2);
+            }
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded anyway, 2: samples left behind, 3: no limit";
+    EXPECT_EQ(fs::file_size(errors), 0u);
 }
 
 // Every compressed format and container: the decode equals the command line's bytes and the

@@ -290,6 +290,53 @@ TEST(AudioEngine, SecondStreamOnTheSameFileSharesTheDecodedSamples) {
         << "the samples are released with the last stream";
 }
 
+// The load that does not block gives the stream BASS_StreamCreateFile gives, reports its
+// progress up to every sample, allows one load at a time and fails where the call fails.
+TEST(AudioEngine, LoadInTheBackgroundGivesTheSameStream) {
+    TempFolder dir;
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    const std::string path = dir.file("long.wav");
+    const int64_t count = 48000 * 40;
+    ASSERT_TRUE(writeWav(path, 48000, 2, toneSamples(48000, 200, count * 2, 0.0, 0.5)));
+    int64_t done = -1;
+    int64_t expected = -1;
+    EXPECT_FALSE(audioLoadPoll(done, expected)) << "no load pending";
+    EXPECT_EQ(audioLoadFinish(), 0u);
+
+    ASSERT_NE(audioLoadBegin(path.c_str(), kPlayFlags), 0);
+    EXPECT_EQ(audioLoadBegin(path.c_str(), kPlayFlags), 0) << "one load at a time";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (audioLoadPoll(done, expected) && std::chrono::steady_clock::now() < deadline) sleepMs(1);
+    EXPECT_FALSE(audioLoadPoll(done, expected));
+    EXPECT_EQ(done, count);
+    EXPECT_EQ(expected, count);
+    const BassHandle loaded = audioLoadFinish();
+    ASSERT_NE(loaded, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(loaded, BASS_POS_BYTE), static_cast<BassQword>(count * 2));
+    EXPECT_EQ(audioLoadFinish(), 0u) << "the load has ended";
+
+    // The loaded samples are shared like those of BASS_StreamCreateFile.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_NE(audioLoadBegin(path.c_str(), kDecodeFlags), 0);
+    const BassHandle shared = audioLoadFinish();
+    ASSERT_NE(shared, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(shared, BASS_POS_BYTE), BASS_ChannelGetLength(loaded, BASS_POS_BYTE));
+    EXPECT_NE(BASS_StreamFree(shared), 0);
+    EXPECT_NE(BASS_StreamFree(loaded), 0);
+
+    ASSERT_NE(audioLoadBegin(path.c_str(), kPlayFlags), 0) << "refusals come at the finish";
+    EXPECT_EQ(audioLoadFinish(), 0u) << "the file is gone";
+    EXPECT_EQ(audioLoadBegin(nullptr, kPlayFlags), 0);
+    // A load still pending when the engine goes down is waited for and dropped.
+    const std::string other = dir.file("other.wav");
+    ASSERT_TRUE(writeWav(other, 8000, 1, toneSamples(8000, 100, 8000, 0.0, 0.5)));
+    ASSERT_NE(audioLoadBegin(other.c_str(), kPlayFlags), 0);
+    EXPECT_NE(BASS_Free(), 0);
+    session.ok = 0;
+    EXPECT_EQ(audioLoadFinish(), 0u);
+}
+
 TEST(AudioEngine, FilesThatCannotBeDecodedGiveNoStream) {
     TempFolder dir;
     EngineSession session("");
