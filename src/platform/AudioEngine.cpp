@@ -24,6 +24,7 @@
 
 #include "AudioDecoder.h"
 #include "AudioOutputClock.h"
+#include "ServerLatency.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ struct Engine {
     float masterVolume = 1.0f;
     float appliedMaster = 1.0f;
     DeviceClock clock;
+    OutputHold serverHold;        // what a sound server holds after the output
+    uint64_t serverReading = 0;   // serial of the last server reading taken
     std::vector<float> mix;     // one chunk of the mono mix
     std::vector<float> render;  // one stream's resampled chunk
     std::array<EngineStream, kStreamSlots> streams;
@@ -224,9 +227,20 @@ void fillOutput(void*, Uint8* out, int bytes) {
     }
 }
 
+// The device frame being heard now (under the lock): the clock's estimate less what a sound
+// server still holds after it. Without a server there are no readings and nothing is taken off.
 double deviceFrameNow() {
-    return playingFrame(engine.clock, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
-                        engine.format.frequency);
+    const double frame = playingFrame(engine.clock, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
+                                      engine.format.frequency);
+    const ServerLatencyReading reading = latestServerLatency();
+    if (reading.serial != engine.serverReading) {
+        engine.serverReading = reading.serial;
+        if (reading.serial != 0) {
+            addHoldReading(engine.serverHold, reading.seconds * engine.format.frequency,
+                           engine.format.bufferFrames);
+        }
+    }
+    return frame - engine.serverHold.frames;
 }
 
 void restartAt(EngineStream& stream, int64_t sample) {
@@ -416,6 +430,7 @@ BassBool BASS_Init(int32_t device, BassDword freq, BassDword, void*, const void*
         return 0;
     }
     silenceAlsa();
+    silenceServerLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return 0;
     }
@@ -433,11 +448,14 @@ BassBool BASS_Init(int32_t device, BassDword freq, BassDword, void*, const void*
     engine.mix.assign(static_cast<size_t>(engine.format.bufferFrames), 0.0f);
     engine.render.assign(static_cast<size_t>(engine.format.bufferFrames), 0.0f);
     engine.clock = DeviceClock{};
+    engine.serverHold = OutputHold{};
+    engine.serverReading = 0;
     engine.masterVolume = 1.0f;
     engine.appliedMaster = 1.0f;
     engine.initialised = true;
     engine.outputRunning = true;
     SDL_PauseAudioDevice(engine.device, 0);
+    startServerLatency(SDL_GetCurrentAudioDriver());
     return 1;
 }
 
@@ -485,6 +503,7 @@ BassBool BASS_Free() {
     if (engine.load.active) {
         endLoad(engine.load);  // the decode cannot be stopped early; its result is dropped
     }
+    stopServerLatency();
     SDL_CloseAudioDevice(engine.device);  // joins the audio thread
     for (EngineStream& stream : engine.streams) {
         if (stream.resampler != nullptr) {

@@ -3,6 +3,7 @@
 #include "AudioOutputClock.h"
 
 #include <algorithm>
+#include <cmath>
 
 void clockCallback(DeviceClock& clock, uint64_t ticks, int32_t frames) {
     // The buffer being filled now is the one the device plays next; everything handed over
@@ -54,4 +55,30 @@ double sourceSampleAt(const AnchorRing& ring, double deviceFrame, double fallbac
     }
     // The device is still playing what it had before the stream started or moved.
     return oldest->sourceSample;
+}
+
+void addHoldReading(OutputHold& hold, double heldFrames, int32_t bufferFrames) {
+    if (!std::isfinite(heldFrames)) {
+        return;
+    }
+    heldFrames = std::max(heldFrames, 0.0);
+    if (hold.count > 0 && heldFrames <= hold.frames - bufferFrames) {
+        hold.count = 0;
+        hold.next = 0;
+    }
+    hold.readings[static_cast<size_t>(hold.next)] = heldFrames;
+    hold.next = (hold.next + 1) % kHoldReadings;
+    hold.count = std::min(hold.count + 1, kHoldReadings);
+    double highest = 0.0;
+    double second = 0.0;
+    for (int32_t i = 0; i < hold.count; ++i) {
+        const double reading = hold.readings[static_cast<size_t>(i)];
+        if (reading > highest) {
+            second = highest;
+            highest = reading;
+        } else if (reading > second) {
+            second = reading;
+        }
+    }
+    hold.frames = hold.count == 1 ? highest : second;
 }

@@ -26,8 +26,9 @@ struct OutputAnchor {
     double step = 1.0;          // source samples per device frame within the buffer
 };
 
-// One buffer per anchor; 16 cover far more than the device ever has queued.
-inline constexpr int32_t kAnchorSlots = 16;
+// One buffer per anchor; 64 cover far more than a device or a sound server ever has queued
+// (1.5 s of 1024-frame buffers at 44.1 kHz).
+inline constexpr int32_t kAnchorSlots = 64;
 
 struct AnchorRing {
     std::array<OutputAnchor, kAnchorSlots> slots{};
@@ -41,3 +42,23 @@ void addAnchor(AnchorRing& ring, const OutputAnchor& anchor);
 /* source sample rendered at deviceFrame by the newest anchor at or before it; before the
    oldest anchor its own sample, with no anchors fallback */
 double sourceSampleAt(const AnchorRing& ring, double deviceFrame, double fallback);
+
+// Audio held after the output that the clock's estimate does not see: what a sound server
+// keeps of the stream once SDL has handed it over (its buffer and its sink). SDL hands each
+// buffer over in pieces as the server asks for them, so a reading taken between two pieces
+// falls short of the hold by up to a piece, and one taken just after a piece has it whole:
+// the hold is the upper edge of the recent readings, less the single highest, which may be
+// a stray. A reading a buffer or more below that edge means the server now holds less (it
+// drained what it had at the start, or moved the stream), and starts the readings afresh.
+inline constexpr int32_t kHoldReadings = 6;
+
+struct OutputHold {
+    std::array<double, kHoldReadings> readings{};  // device frames, the newest kept
+    int32_t count = 0;    // readings held, 0..kHoldReadings
+    int32_t next = 0;     // slot the next reading takes
+    double frames = 0.0;  // device frames to take off the playing-frame estimate, >= 0
+};
+
+/* takes a reading: the server held heldFrames device frames not yet heard; bufferFrames is
+   the device buffer. A reading that is not a number is ignored. */
+void addHoldReading(OutputHold& hold, double heldFrames, int32_t bufferFrames);

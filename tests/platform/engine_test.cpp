@@ -112,6 +112,36 @@ TEST(OutputClock, PlayingFrameAdvancesWithTimeInsideTheLastBuffer) {
     EXPECT_DOUBLE_EQ(playingFrame(clock, 30000, 1000000, 44100), 1536.0);
 }
 
+TEST(OutputClock, ServerHoldIsTheUpperEdgeOfRecentReadings) {
+    struct Row {
+        double reading;   // device frames the server held
+        double expected;  // device frames taken off afterwards
+    };
+    // 512-frame device buffers: readings swing by up to a buffer as SDL hands pieces over.
+    const Row rows[] = {
+        {3000.0, 3000.0},  // the first reading stands alone
+        {2600.0, 2600.0},  // of two, the lower: the higher may be a stray
+        {2900.0, 2900.0},  // the second highest of three
+        {9000.0, 3000.0},  // one stray high reading is never taken
+        {2700.0, 3000.0},
+        {1000.0, 1000.0},  // a buffer or more below the hold: the server drained, afresh
+        {NAN, 1000.0},     // not a number: ignored
+        {-50.0, 0.0},      // below zero counts as nothing held (and is far below: afresh)
+        {400.0, 0.0},      // a rise never starts afresh
+        {600.0, 400.0},
+    };
+    OutputHold hold;
+    for (const Row& row : rows) {
+        addHoldReading(hold, row.reading, 512);
+        EXPECT_DOUBLE_EQ(hold.frames, row.expected) << row.reading;
+    }
+    // Only the last kHoldReadings readings count: after six low ones the high ones are gone.
+    for (int32_t i = 0; i < 10; ++i) addHoldReading(hold, 2000.0, 512);
+    EXPECT_DOUBLE_EQ(hold.frames, 2000.0);
+    for (int32_t i = 0; i < kHoldReadings; ++i) addHoldReading(hold, 1500.0, 512);
+    EXPECT_DOUBLE_EQ(hold.frames, 1500.0);
+}
+
 TEST(OutputClock, AnchorsMapDeviceFramesBackAcrossRateChanges) {
     AnchorRing ring;
     EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 77.0), 77.0);
