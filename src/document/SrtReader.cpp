@@ -73,7 +73,7 @@ bool parseTimeLine(const ShortText& line, SubtitleEntry& entry) {
     const size_t startComma = clockFields(s, 0, entry.start);
     if (startComma == 0) return false;
     const size_t arrow = startComma + 4;
-    if (s.substr(arrow, 5) != " --> ") return false;
+    if (arrow + 5 > s.size() || s.substr(arrow, 5) != " --> ") return false;
     if (!plainField(s, startComma + 1, 3, 999, ms)) return false;
     entry.start.centiseconds = ms / 10;
     const size_t endComma = clockFields(s, arrow + 5, entry.end);
