@@ -23,8 +23,9 @@ struct FileReplacement {
     intptr_t handle = -1;   // the open temporary between begin and commit or abandon, else -1
 };
 
-/* creates the temporary for path, with the existing file's permissions (on POSIX; a new
-   file's are the default less the umask); false (nothing created, nothing to undo) when the
+/* creates the temporary for path, with the existing file's permissions (on POSIX its mode,
+   a new file's the default less the umask; on Windows its hidden, system and archive
+   attributes); false (nothing created, nothing to undo) when the
    file exists but is not a writable regular file, or no file can be created beside it */
 bool beginFileReplacement(FileReplacement& replacement, const std::string& path);
 /* writes bytes to the temporary, flushes them to disk and puts the temporary in the target's
