@@ -10,8 +10,9 @@
 
 namespace {
 
+// Hours have no upper bound but 32 bits: three or more digits are read as the writer writes them.
 bool normal(const CueTime& t) {
-    return t.hours >= 0 && t.hours <= 99 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0 && t.seconds <= 59 &&
+    return t.hours >= 0 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0 && t.seconds <= 59 &&
            t.centiseconds >= 0 && t.centiseconds <= 99;
 }
 
