@@ -1,8 +1,10 @@
 // The process entry: the one program-wide instance of every record, then start-up, the main
 // loop and shutdown. Nothing is printed; the exit code is the only report.
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "MainLoop.h"
 #include "Program.h"
 #include "StartUp.h"
@@ -12,8 +14,8 @@ Program program;  // static storage: the 16384-slot table and the window live fo
 }
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const std::vector<std::string> bytes = commandLineArguments(argc, argv);
+    std::vector<std::string_view> arguments(bytes.begin(), bytes.end());
     int32_t code = startUp(program, arguments);
     if (code != 0) return code;
     mainLoop(program);

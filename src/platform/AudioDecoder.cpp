@@ -7,18 +7,16 @@
 #include "AudioDecoder.h"
 
 #include "AudioDecoderInput.h"
+#include "PositionedRead.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -403,10 +401,10 @@ bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
 }
 
 // Uncompressed PCM in a RIFF WAVE file, read without the demuxer and decoder: each part is
-// read with pread and mixed by a downmixer of its own set up as for a decoded frame, so the
+// read at its offset and mixed by a downmixer of its own set up as for a decoded frame, so the
 // samples are those of the decoding path.
 struct PcmPlan {
-    int fd = -1;
+    intptr_t file = -1;            // PositionedRead.h
     int64_t dataStart = 0;         // bytes into the file
     int32_t blockAlign = 0;        // bytes per frame of all channels
     int32_t channels = 0;
@@ -433,9 +431,9 @@ uint64_t littleEndian64(const uint8_t* bytes) {
 // chunk's start to its stated end, or to the end of the file when the stated size is 0,
 // 0xFFFFFFFF or runs past it. RF64 and BW64 files state the size in their ds64 chunk.
 // Chunks are word-aligned.
-bool wavDataRange(int fd, int64_t fileSize, int64_t& start, int64_t& end) {
+bool wavDataRange(intptr_t file, int64_t fileSize, int64_t& start, int64_t& end) {
     uint8_t head[12];
-    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (readAt(file, head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
     const bool riff = std::memcmp(head, "RIFF", 4) == 0;
     const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
@@ -444,13 +442,13 @@ bool wavDataRange(int fd, int64_t fileSize, int64_t& start, int64_t& end) {
     int64_t at = 12;
     for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
         uint8_t tag[8];
-        if (pread(fd, tag, sizeof tag, at) != static_cast<ssize_t>(sizeof tag)) return false;
+        if (readAt(file, tag, sizeof tag, at) != static_cast<int64_t>(sizeof tag)) return false;
         const int64_t size = littleEndian32(tag + 4);
         if (wide && chunk == 0) {
             // The ds64 chunk comes first: RIFF size, data size, sample count.
             uint8_t sizes[16];
             if (std::memcmp(tag, "ds64", 4) != 0 || size < 16 ||
-                pread(fd, sizes, sizeof sizes, at + 8) != static_cast<ssize_t>(sizeof sizes))
+                readAt(file, sizes, sizeof sizes, at + 8) != static_cast<int64_t>(sizeof sizes))
                 return false;
             const uint64_t stated = littleEndian64(sizes + 8);
             if (stated > static_cast<uint64_t>(INT64_MAX / 2)) return false;
@@ -512,7 +510,7 @@ void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
         uint8_t* target = direct ? reinterpret_cast<uint8_t*>(plan.out + at) : raw.data();
         size_t got = 0;
         while (got < bytes) {
-            ssize_t n = pread(plan.fd, target + got, bytes - got, plan.dataStart + at * plan.blockAlign +
+            int64_t n = readAt(plan.file, target + got, bytes - got, plan.dataStart + at * plan.blockAlign +
                                                                     static_cast<int64_t>(got));
             if (n <= 0) break;
             got += static_cast<size_t>(n);
@@ -573,16 +571,16 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
         codec->sample_rate <= 0 || codec->block_align != channels * bytesPerSample)
         return 0;
     PcmPlan plan;
-    plan.fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (plan.fd < 0) return 0;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { close(fd); }
-    } fdCloser{plan.fd};
-    struct stat info {};
+    plan.file = openForPositionedReads(path);
+    if (plan.file == -1) return 0;
+    struct FileCloser {
+        intptr_t file;
+        ~FileCloser() { closePositionedReads(file); }
+    } fileCloser{plan.file};
+    const int64_t fileSize = positionedFileSize(plan.file);
     int64_t start = 0;
     int64_t end = 0;
-    if (fstat(plan.fd, &info) != 0 || !wavDataRange(plan.fd, info.st_size, start, end)) return 0;
+    if (fileSize < 0 || !wavDataRange(plan.file, fileSize, start, end)) return 0;
     const int64_t frames = (end - start) / codec->block_align;
     plan.dataStart = start;
     plan.blockAlign = codec->block_align;

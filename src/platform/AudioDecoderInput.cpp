@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include "MediaFileName.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
@@ -26,7 +28,7 @@ bool isRegularFile(const char* path) {
 bool openFormat(DecoderInput& input, const char* path) {
     // Directories, pipes and devices such as /dev/zero would fail late or never end.
     if (path == nullptr || !isRegularFile(path)) return false;
-    if (avformat_open_input(&input.format, path, nullptr, nullptr) < 0) {
+    if (avformat_open_input(&input.format, mediaFileName(path).c_str(), nullptr, nullptr) < 0) {
         input.format = nullptr;
         return false;
     }

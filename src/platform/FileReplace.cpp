@@ -3,6 +3,8 @@
 // one of this program left behind, and whether its writer may still be running.
 #include "FileReplace.h"
 
+#include "ProcessId.h"
+
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".brevandel-";
@@ -43,4 +45,9 @@ int64_t temporaryWriter(std::string_view fileName, std::string_view candidate) {
         pid = pid * 10 + (c - '0');
     }
     return pid <= 2147483647 ? pid : -1;
+}
+
+bool isStaleTemporary(std::string_view fileName, std::string_view candidate) {
+    const int64_t pid = temporaryWriter(fileName, candidate);
+    return pid > 0 && pid != currentProcessId() && !processIsRunning(pid);
 }

@@ -23,11 +23,13 @@ struct FileReplacement {
     intptr_t handle = -1;   // the open temporary between begin and commit or abandon, else -1
 };
 
-/* creates the temporary for path, with the existing file's permissions (on POSIX; a new
-   file's are the default less the umask). A symbolic link (or a chain of them) is followed:
-   the file it names is replaced, or created when it does not exist yet, and the link stays.
-   False (nothing created, nothing to undo) when the file exists but is not a writable regular
-   file, a link cannot be followed, or no file can be created beside the file */
+/* creates the temporary for path, with the existing file's permissions (on POSIX its mode,
+   a new file's the default less the umask; on Windows its hidden, system and archive
+   attributes). A symbolic link (or a chain of them) is followed: the file it names is
+   replaced and the link stays; a link to a name that does not exist yet creates that file
+   on POSIX and is refused on Windows. False (nothing created, nothing to undo) when the file exists but is
+   not a writable regular file, a link cannot be followed, or no file can be created beside
+   the file */
 bool beginFileReplacement(FileReplacement& replacement, const std::string& path);
 /* writes bytes to the temporary, flushes them to disk and puts the temporary in the target's
    place, then removes the temporaries of the same target that this program's interrupted
@@ -46,3 +48,7 @@ std::string temporaryNameTemplate(std::string_view fileName, int64_t pid);
 /* the pid in candidate when it is a temporary that temporaryNameTemplate names for fileName,
    random characters filled in; -1 for every other name */
 int64_t temporaryWriter(std::string_view fileName, std::string_view candidate);
+/* true when candidate is a temporary that temporaryNameTemplate names for fileName and its
+   writer has ended: not this process, and no process with its id runs (one of another user
+   counts as running, since it may be saving the same file right now) */
+bool isStaleTemporary(std::string_view fileName, std::string_view candidate);

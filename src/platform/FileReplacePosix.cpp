@@ -2,13 +2,13 @@
 // fsynced. The target itself is never opened for writing, so a failed or interrupted
 // replacement leaves it byte for byte as it was.
 #include "FileReplace.h"
+#include "ProcessId.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,11 +56,6 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// True only when no process pid exists: a process of another user answers EPERM and stays.
-bool processIsGone(int64_t pid) {
-    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
-}
-
 // Removes the temporaries that interrupted replacements of target left behind: files named
 // as this program names them whose writer has ended. A writer that still runs may be saving
 // the same file right now, so its temporary stays.
@@ -71,7 +66,7 @@ void removeStaleTemporaries(const std::string& target) {
     if (dir == nullptr) return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
-        if (!processIsGone(temporaryWriter(name, e->d_name))) continue;
+        if (!isStaleTemporary(name, e->d_name)) continue;
         struct stat st {};
         if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
             ::unlinkat(dirFd, e->d_name, 0);
@@ -123,7 +118,7 @@ bool beginFileReplacement(FileReplacement& replacement, const std::string& path)
     }
     std::string pattern = folderOf(target);
     if (pattern != "/") pattern += '/';
-    pattern += temporaryNameTemplate(nameOf(target), ::getpid());
+    pattern += temporaryNameTemplate(nameOf(target), currentProcessId());
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemps(name.data(), static_cast<int>(kTemporarySuffix.size()));

@@ -5,10 +5,10 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 
+#include "FontLocation.h"
 #include "Windows1250.h"
 
 GlyphCache::~GlyphCache() {
@@ -24,22 +24,7 @@ std::shared_ptr<GlyphCache> createGlyphCache() {
 }
 
 std::string findCourierNew() {
-    std::string path;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Courier New"));
-    if (pattern == nullptr) return path;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    if (match != nullptr) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-            path = reinterpret_cast<const char*>(file);
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return path;
+    return monospaceFontPath();
 }
 
 GlyphFace* glyphFace(GlyphCache& cache, int32_t size) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DisplayDriver.h"
 #include "KeyMapping.h"
 #include "Windows1250.h"
 
@@ -119,16 +120,6 @@ void handleEvent(GraphWindow& w, WindowThreadState& s, const SDL_Event& e) {
             break;
         default: break;
     }
-}
-
-// Without a chosen driver, only a display the environment names is tried: probing for
-// others costs time and lets libraries print to stderr (Wayland does, without a session).
-bool noDisplayNamed() {
-    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return false;
-    const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!x11 && !wayland) return true;
-    if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    return false;
 }
 
 int32_t createWindow(WindowInternals& in, WindowThreadState& s) {

@@ -6,6 +6,7 @@ printf '1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n' >good.srt
 printf '1\r\n00:00:01,000 -> 00:00:02,000\r\nHello\r\n' >bad.srt
 printf 'Just a line.\r\n' >script.txt
 : >empty.txt
+printf 'RIFF\x24\x00\x00\x00WAVEnot audio at all' >noise.wav
 
 # expected code | environment to drop (or -) | arguments
 rows=(
@@ -18,6 +19,7 @@ rows=(
   "1|-|= empty.txt"
   "1|-|talk.wav bad.srt"
   "2|-|missing.wav good.srt"
+  "2|-|noise.wav good.srt"
   "2|-|= script.txt"
   "2|-|== good.srt"
 )

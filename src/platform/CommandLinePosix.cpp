@@ -1,0 +1,8 @@
+// POSIX: argv already holds the bytes the caller passed.
+#include "CommandLine.h"
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}

@@ -1,0 +1,17 @@
+// What the file replacement tests share between the common promises (FileReplaceTest.cpp)
+// and each system's own (FileReplaceTestPosix.cpp, FileReplaceTestWindows.cpp, one built).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FileReplace.h"
+
+inline constexpr std::string_view kBytes = "1\r\n00:00:01,000 --> 00:00:03,500\r\nFirst line\r\n";
+
+/* the names in folder, sorted, without "." and ".." */
+std::vector<std::string> folderEntries(const std::string& folder);
+
+/* swaps the begun replacement's open temporary for a handle that refuses every write */
+void makeFurtherWritesFail(FileReplacement& replacement);
