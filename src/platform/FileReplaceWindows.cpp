@@ -144,29 +144,26 @@ void removeStaleTemporaries(const std::string& target) {
 
 HANDLE handleOf(const FileReplacement& replacement) { return reinterpret_cast<HANDLE>(replacement.handle); }
 
-// Leaves replacement empty; begin's way out before anything was created.
-bool fail(FileReplacement& replacement) {
-    replacement = FileReplacement{};
-    return false;
-}
-
 }  // namespace
 
+// Fills replacement only once the temporary exists; until then abandon has left it empty.
 bool beginFileReplacement(FileReplacement& replacement, const std::string& path) {
     abandonFileReplacement(replacement);
-    if (path.empty()) return fail(replacement);
-    replacement.target = finalPath(path);
-    if (replacement.target.empty()) return fail(replacement);
+    if (path.empty()) return false;
+    const std::string target = finalPath(path);
     DWORD attributes = 0;
-    if (!replaceable(widen(replacement.target), attributes)) return fail(replacement);
+    if (target.empty() || !replaceable(widen(target), attributes)) return false;
     // The attributes a user can see in the file's properties stay as they were.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD created = attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKept) == 0
                               ? FILE_ATTRIBUTE_NORMAL
                               : attributes & kKept;
-    HANDLE file = createTemporary(replacement.target, created, replacement.temporary);
-    if (file == INVALID_HANDLE_VALUE) return fail(replacement);
+    std::string temporary;
+    HANDLE file = createTemporary(target, created, temporary);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    replacement.target = target;
+    replacement.temporary = temporary;
     replacement.handle = reinterpret_cast<intptr_t>(file);
     return true;
 }
