@@ -27,7 +27,7 @@ bool loadSubtitleFile(SubtitleTable& table, const std::string& name, const Impor
 struct LoadingPace {
     int32_t firstBarAfter = 200;  // milliseconds from the decode's start; quicker loads show no bar
     int32_t barEvery = 200;       // milliseconds between two drawings of the bar
-    int32_t pollEvery = 5;        // milliseconds between two looks at the decode
+    int32_t pollEvery = 1;        // milliseconds between two looks at the decode
 };
 
 /* openAudio (same result and state) while showing the loading: with peakRate > 0 the preview's
