@@ -2,12 +2,12 @@
 # the way a mark reads it, the error against where each click was written, in ms.
 add_executable(engine_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_marks.cpp)
 target_include_directories(engine_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
-target_link_libraries(engine_bench PRIVATE brevandel_platform brevandel_test_support benchmark::benchmark)
+target_link_libraries(engine_bench PRIVATE brevandel_engine brevandel_test_support benchmark::benchmark)
 # The same errors through a sound server, played and recorded back (libpulse); driven by
 # scripts/bench-mark-latency, which starts a private server for it.
 if(NOT WIN32)
   pkg_check_modules(MARK_PULSE REQUIRED IMPORTED_TARGET libpulse)
   add_executable(mark_latency_bench ${CMAKE_CURRENT_SOURCE_DIR}/mark_latency.cpp)
   target_include_directories(mark_latency_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
-  target_link_libraries(mark_latency_bench PRIVATE brevandel_platform brevandel_test_support PkgConfig::MARK_PULSE)
+  target_link_libraries(mark_latency_bench PRIVATE brevandel_engine brevandel_test_support PkgConfig::MARK_PULSE)
 endif()
