@@ -678,6 +678,11 @@ BassQword BASS_ChannelGetPosition(BassHandle handle, BassDword mode) {
     return static_cast<BassQword>(heardWholeSample(*stream)) * 2;
 }
 
+BassQword audioPositionHeardAt(BassHandle handle, int64_t, BassDword mode) {
+    // No history of the output clock is kept yet: the position now.
+    return BASS_ChannelGetPosition(handle, mode);
+}
+
 BassBool BASS_ChannelSetPosition(BassHandle handle, BassQword position, BassDword mode) {
     EngineStream* stream = findStream(handle);
     if (stream == nullptr || mode != BASS_POS_BYTE) {

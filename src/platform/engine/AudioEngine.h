@@ -81,6 +81,11 @@ BassQword BASS_ChannelGetLength(BassHandle handle, BassDword mode);
    plays on); paused or stopped, the exact position; decoding, the next sample read.
    A stream that ran to its end stays at its length. -1 for a bad handle or mode. */
 BassQword BASS_ChannelGetPosition(BassHandle handle, BassDword mode);
+/* bytes: the sample that was heard at monotonicNs (MonotonicClock.h), for a time up to 100 ms
+   back, as BASS_ChannelGetPosition would have answered then; a later time, or one older
+   than the engine remembers, answers as BASS_ChannelGetPosition now. -1 for a bad handle
+   or mode. */
+BassQword audioPositionHeardAt(BassHandle handle, int64_t monotonicNs, BassDword mode);
 /* bytes, aligned down to a whole sample; the length itself is allowed (at the end);
    refused (0, position unchanged) past the end. The play state is kept. */
 BassBool BASS_ChannelSetPosition(BassHandle handle, BassQword position, BassDword mode);
