@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FontLocation.h"
 #include "GlyphCache.h"
 #include "Picture.h"
 
@@ -39,7 +40,7 @@ int32_t inkCount(const Picture& p) {
 }  // namespace
 
 TEST(Text, FontIsFound) {
-    ASSERT_FALSE(findCourierNew().empty()) << "fontconfig found no font for Courier New";
+    ASSERT_FALSE(monospaceFontPath().empty()) << "fontconfig found no font for Courier New";
     Picture p;
     initPicture(p, 10, 10);
     for (int32_t size : {16, 30}) {

@@ -23,10 +23,6 @@ std::shared_ptr<GlyphCache> createGlyphCache() {
     return std::make_shared<GlyphCache>();
 }
 
-std::string findCourierNew() {
-    return monospaceFontPath();
-}
-
 GlyphFace* glyphFace(GlyphCache& cache, int32_t size) {
     for (auto& face : cache.faces) {
         if (face->size == size) return face->font != nullptr ? face.get() : nullptr;
@@ -38,7 +34,7 @@ GlyphFace* glyphFace(GlyphCache& cache, int32_t size) {
     cache.faces.push_back(std::move(face));
     if (!cache.fontSearched) {
         cache.fontSearched = 1;
-        cache.fontPath = findCourierNew();
+        cache.fontPath = monospaceFontPath();
     }
     if (cache.fontPath.empty()) return nullptr;
     if (!cache.ttfStarted) {

@@ -37,5 +37,3 @@ GlyphFace* glyphFace(GlyphCache& cache, int32_t size);
 /* cellHeight row masks of one byte, rendered on first use; nullptr when the byte draws nothing
    (control bytes, undefined bytes, blank glyphs) */
 const uint64_t* glyphRows(GlyphFace& face, uint8_t byte);
-/* the file fontconfig picks for "Courier New", or "" */
-std::string findCourierNew();
