@@ -1,6 +1,7 @@
-// Stream byte positions are the program's measure of playback time. The timebase converts
-// them to and from CueTime. Positions are 64-bit, so a recording of any length has its true
-// times; the three fields are 32-bit products that wrap as defined (only for absurd rates).
+// Stream byte positions are the program's measure of playback time. The timebase turns a
+// stream format into bytes per second, minute and hour, turns positions into CueTime and
+// back, and compares times as positions. Every such rule lives in Timebase.cpp, under the
+// one comment there that states which products wrap and where.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,16 @@
 #include "SubtitleTable.h"
 
 struct Timebase {
-    int32_t bytesPerSecond = 0;  // channels * bytes per sample * frequency
+    int32_t bytesPerSecond = 0;  // channels * bytes per sample * frequency, 32-bit product
     int32_t bytesPerMinute = 0;  // bytesPerSecond * 60, 32-bit product
     int32_t bytesPerHour = 0;    // bytesPerMinute * 60, 32-bit product
 };
 
-/* the low 32 bits of a 64-bit value (a byte position, a product), as the signed 32-bit value
-   they spell */
-int32_t lowPositionBits(int64_t position);
+/* the low 32 bits of value as the signed 32-bit value they spell: a 32-bit product formed in
+   64 bits, wrapped on purpose */
+int32_t wrapToInt32(int64_t value);
+/* the timebase of frequency (Hz) samples a second of channels * bytesPerSample bytes */
+Timebase timebaseFor(int32_t frequency, int32_t channels, int32_t bytesPerSample);
 /* the CueTime of byte position p, truncating signed divisions (0:00:00.00 without a
    timebase, where a divisor is 0); for every p of 32 bits exactly the 32-bit result, hours
    cut to 32 bits only past 2^31 of them */

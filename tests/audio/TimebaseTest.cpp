@@ -126,7 +126,7 @@ TEST(Timebase, RepairGivesAnEndBeforeItsStartOneSecond) {
         {cue(6, 45, 49, 50), cue(6, 45, 47, 0), cue(6, 45, 50, 50)},
         {cue(9, 0, 0, 0), cue(8, 59, 59, 99), cue(9, 0, 1, 0)},
     };
-    ASSERT_LT(lowPositionBits(timeToPosition(mono, across[0].end)), 0);
+    ASSERT_LT(wrapToInt32(timeToPosition(mono, across[0].end)), 0);
     for (const Row& row : across) {
         SubtitleEntry entry;
         entry.start = row.start;
