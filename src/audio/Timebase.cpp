@@ -10,8 +10,8 @@
 //   every time of 32-bit fields has its exact position there. Comparisons (placeInEntry,
 //   repairEntry) use it whole; timeToPosition and shiftedPosition clamp it to 64 bits, where
 //   only times past any stream's end (2^63 bytes) lose their exactness.
-// Wherever the old 32-bit products did not wrap (bytesPerSecond at most 596523, positions
-// below 2^31, centisecond products below 2^31), every result is the 32-bit one.
+// Wherever 32-bit products of these would not wrap (bytesPerSecond at most 596523, positions
+// below 2^31, centisecond products below 2^31), every result equals the 32-bit arithmetic's.
 #include "Timebase.h"
 
 #include <limits>
