@@ -166,8 +166,7 @@ void replayCurrent(Program& program) {  // F9
     PlaybackModes& modes = program.modes;
     AudioState& audio = program.audio;
     modes.followMode = true;
-    int64_t target = timeToPosition(program.timebase, currentEntry(program.table).start) -
-                     program.timebase.bytesPerSecond;
+    int64_t target = shiftedPosition(program.timebase, currentEntry(program.table).start, -1);
     audio.playPosition = target < 0 ? 0 : target;
     moveStreamToPlayPosition(audio);
     playStream(audio);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t kLoopMarginSeconds = 2;
+constexpr int32_t kLoopMarginSeconds = 2;
 
 void holdShiftMarking(Program& program) {
     if (!isPlaying(program.audio) || program.modes.loopMode) return;
@@ -37,10 +37,9 @@ void loopReplay(Program& program) {
     pollPosition(audio);
     SubtitleEntry& entry = currentEntry(program.table);
     repairEntry(timebase, entry);
-    int64_t margin = kLoopMarginSeconds * timebase.bytesPerSecond;
-    int64_t limit = timeToPosition(timebase, entry.end) + margin;
+    int64_t limit = shiftedPosition(timebase, entry.end, kLoopMarginSeconds);
     if (audio.playPosition < limit) return;
-    int64_t target = timeToPosition(timebase, entry.start) - margin;
+    int64_t target = shiftedPosition(timebase, entry.start, -kLoopMarginSeconds);
     audio.playPosition = target < 0 ? 0 : target;
     moveStreamToPlayPosition(audio);
 }

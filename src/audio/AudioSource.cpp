@@ -114,15 +114,11 @@ OpenAudioResult finishOpenAudio(AudioState& audio, Timebase& timebase, AudioOpen
 }
 
 Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags) {
-    int64_t bytesPerSample = (flags & BASS_SAMPLE_8BITS) != 0 ? 1 : 2;
+    int32_t bytesPerSample = (flags & BASS_SAMPLE_8BITS) != 0 ? 1 : 2;
     if ((flags & BASS_SAMPLE_FLOAT) != 0) {
         bytesPerSample += 2;
     }
-    Timebase timebase;
-    timebase.bytesPerSecond = lowPositionBits(lowPositionBits(channels * bytesPerSample) * int64_t{frequency});
-    timebase.bytesPerMinute = lowPositionBits(int64_t{timebase.bytesPerSecond} * 60);
-    timebase.bytesPerHour = lowPositionBits(int64_t{timebase.bytesPerMinute} * 60);
-    return timebase;
+    return timebaseFor(frequency, channels, bytesPerSample);
 }
 
 void releaseAudioFileName(AudioState& audio) {

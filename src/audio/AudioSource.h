@@ -52,7 +52,8 @@ bool beginOpenAudio(AudioState& audio, AudioOpening& opening, std::string_view a
 bool pollOpenAudio(AudioState& audio, AudioOpening& opening, int64_t& done, int64_t& expected);
 /* waits for the tries still running, then the rest of openAudio: its result and state */
 OpenAudioResult finishOpenAudio(AudioState& audio, Timebase& timebase, AudioOpening& opening);
-/* the timebase of a stream format (flags: the engine's BASS_SAMPLE_8BITS and BASS_SAMPLE_FLOAT) */
+/* the timebase of a stream format: its bytes per sample from flags (the engine's
+   BASS_SAMPLE_8BITS and BASS_SAMPLE_FLOAT), the products by timebaseFor */
 Timebase makeTimebase(int32_t frequency, int32_t channels, uint32_t flags);
 /* releases the file-name buffer once the preview no longer needs it; harmless when empty */
 void releaseAudioFileName(AudioState& audio);

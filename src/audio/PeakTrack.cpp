@@ -18,7 +18,7 @@ constexpr BassDword kOneFloat = BASS_DATA_FLOAT | 4;
 
 }  // namespace
 
-int32_t peakCount(int64_t length, int32_t peakRate, int32_t bytesPerSecond) {
+int32_t peakCount(int64_t length, int32_t peakRate, int64_t bytesPerSecond) {
     if (length <= 0 || peakRate <= 0 || bytesPerSecond <= 0) {
         return 0;
     }
@@ -30,7 +30,7 @@ int32_t peakCount(int64_t length, int32_t peakRate, int32_t bytesPerSecond) {
     return static_cast<int32_t>(count);
 }
 
-int64_t peakPosition(int32_t k, int32_t bytesPerSecond, int32_t peakRate) {
+int64_t peakPosition(int32_t k, int64_t bytesPerSecond, int32_t peakRate) {
     return static_cast<int64_t>(nearbyintl(static_cast<long double>(k) * bytesPerSecond / peakRate));
 }
 

@@ -30,9 +30,9 @@ void freePeakTrack(PeakTrack& track);
 // The arithmetic of the scan, in extended precision with halves rounded to even.
 /* round(length * peakRate / bytesPerSecond), length in bytes; 0 for a length of 0 or less (the
    engine's -1 for no stream), no bytes per second, or more values than a 32-bit count holds */
-int32_t peakCount(int64_t length, int32_t peakRate, int32_t bytesPerSecond);
+int32_t peakCount(int64_t length, int32_t peakRate, int64_t bytesPerSecond);
 /* round(k * bytesPerSecond / peakRate): the stream byte of value k, not aligned to a sample */
-int64_t peakPosition(int32_t k, int32_t bytesPerSecond, int32_t peakRate);
+int64_t peakPosition(int32_t k, int64_t bytesPerSecond, int32_t peakRate);
 /* round(65536 * sample), the value before scaling */
 int32_t peakValue(float sample);
 /* round(value / maxAbs * half * 2.0): pixels from the middle line */

@@ -41,7 +41,7 @@ void pauseStream(const AudioState& audio) { BASS_ChannelPause(audio.playbackStre
 int32_t playbackFrequency(int32_t speedPercent, int32_t streamFrequency) {
     // The product is a 32-bit product: formed in 64 bits and truncated on purpose.
     int64_t product = int64_t{speedPercent} * streamFrequency;
-    return lowPositionBits(product) / 100;
+    return wrapToInt32(product) / 100;
 }
 
 void applyPlaybackSpeed(const AudioState& audio, int32_t speedPercent) {
