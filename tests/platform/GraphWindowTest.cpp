@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GraphWindow.h"
+#include "MonotonicClock.h"
 
 namespace {
 
@@ -250,6 +251,41 @@ TEST_F(RealWindow, ShiftStateFollowsBothShiftKeys) {
     run("xdotool keyup Shift_R");
     EXPECT_TRUE(waitFor([&] { return shiftState(window) == 0; }));
     EXPECT_FALSE(keyPressed(window));  // Shift gives no byte
+}
+
+// Each key and each change of Shift carries the moment the window thread received it: after
+// the key was sent and before the reader saw it.
+TEST_F(RealWindow, KeysAndShiftChangesAreStampedOnArrival) {
+    open(320, 200);
+    focus();
+    EXPECT_EQ(shiftStamp(window), 0);
+    const struct {
+        const char* command;
+        size_t bytes;
+    } keys[] = {{"key Return", 1}, {"key F2", 2}, {"type q", 1}};
+    for (const auto& k : keys) {
+        const int64_t sent = monotonicNanoseconds();
+        run(std::string("xdotool ") + k.command);
+        ASSERT_TRUE(waitFor([&] { return keyBytesWaiting(window.keys) >= static_cast<int32_t>(k.bytes); })) << k.command;
+        const int64_t seen = monotonicNanoseconds();
+        for (size_t i = 0; i < k.bytes; ++i) {
+            readKey(window);
+            EXPECT_GT(keyStamp(window), sent) << k.command;
+            EXPECT_LT(keyStamp(window), seen) << k.command;
+        }
+    }
+    for (const char* command : {"keydown shift", "keyup shift"}) {
+        const int32_t before = shiftState(window);
+        const int64_t sent = monotonicNanoseconds();
+        run(std::string("xdotool ") + command);
+        ASSERT_TRUE(waitFor([&] { return shiftState(window) != before; })) << command;
+        const int64_t seen = monotonicNanoseconds();
+        EXPECT_GT(shiftStamp(window), sent) << command;
+        EXPECT_LT(shiftStamp(window), seen) << command;
+    }
+    closeWindow(window);
+    open(200, 100);
+    EXPECT_EQ(shiftStamp(window), 0);  // a new window starts with no change seen
 }
 
 TEST_F(RealWindow, CloseRequestQueuesItsKeyAndTheWindowStays) {
