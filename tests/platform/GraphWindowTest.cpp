@@ -122,6 +122,24 @@ protected:
         return mismatches;
     }
 
+    // Like screenMismatches, without reporting a failure: for waiting until the window is right.
+    int64_t countMismatchesQuietly() {
+        const Picture& p = window.picture;
+        XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int64_t mismatches = 0;
+        const auto& palette = vgaPalette();
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                const auto& rgb = palette[p.pixels[static_cast<size_t>(y * p.width + x)]];
+                const unsigned long expected = (unsigned long)rgb[0] << 16 | (unsigned long)rgb[1] << 8 | rgb[2];
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != expected) ++mismatches;
+            }
+        XDestroyImage(image);
+        return mismatches;
+    }
+
     Display* display = nullptr;
     GraphWindow window;
     std::string title;
@@ -251,6 +269,34 @@ TEST_F(RealWindow, ShiftStateFollowsBothShiftKeys) {
     run("xdotool keyup Shift_R");
     EXPECT_TRUE(waitFor([&] { return shiftState(window) == 0; }));
     EXPECT_FALSE(keyPressed(window));  // Shift gives no byte
+}
+
+// A window uncovered by another one gets its picture back from the window thread alone: the
+// expose wakes it, no update from the program is needed.
+TEST_F(RealWindow, AnUncoveredWindowShowsItsPictureAgain) {
+    open(400, 300);
+    Picture& p = window.picture;
+    setColour(p, 255, 255, 0);
+    for (int32_t y = 0; y < 300; y += 7) {
+        moveTo(p, 0, y);
+        lineTo(p, 399, 299 - y);
+    }
+    updateWindow(window, 2);
+    ASSERT_EQ(screenMismatches(), 0);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, id, &a));
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    cover.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window over = XCreateWindow(display, DefaultRootWindow(display), a.x + 50, a.y + 40, 200, 150, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
+    XMapRaised(display, over);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XUnmapWindow(display, over);
+    XDestroyWindow(display, over);
+    XSync(display, False);
+    EXPECT_TRUE(waitFor([&] { return countMismatchesQuietly() == 0; }));
 }
 
 // Each key and each change of Shift carries the moment the window thread received it: after
