@@ -50,6 +50,9 @@ constexpr int64_t kSettleNanoseconds = 250'000'000;
 // While a Shift key is down, the thread looks every so often as well: SDL on Windows learns
 // of the release of one of two held Shift keys only by asking on a pump.
 constexpr int32_t kHeldShiftWakeMilliseconds = 10;
+// Even idle, SDL's event pump runs this often: on it SDL keeps the screen saver away while
+// the window is open, as it did when the thread polled.
+constexpr int32_t kIdleWakeMilliseconds = 15'000;
 // A window surface that could not be fetched after an expose is tried again this soon.
 constexpr int32_t kSurfaceRetryMilliseconds = 4;
 
@@ -217,9 +220,14 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     // takes every event SDL has, presents what is due, and sleeps only when neither events
     // nor a frame are left: presenting can leave events inside Xlib's queue, so a present is
     // followed by another round before any sleep.
+    // A round pumps SDL's events only when some may have come: a pump costs several system
+    // calls, and while the audio plays most rounds are woken by a frame alone.
+    bool eventsMayWait = true;
     while (error == kGraphOk) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) handleEvent(w, s, e, monotonicNanoseconds());
+        if (eventsMayWait) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) handleEvent(w, s, e, monotonicNanoseconds());
+        }
         bool framePending = false;
         {
             std::lock_guard<std::mutex> guard(w.presentLock);
@@ -230,6 +238,7 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
         if (framePending || s.needFullPresent) {
             if (!s.needFullPresent || fetchSurface(s)) {
                 present(s, in, w.presentLock, w.presentWake);
+                eventsMayWait = windowEventsQueued(in.wait);
                 continue;
             }
             timeout = kSurfaceRetryMilliseconds;
@@ -238,7 +247,8 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
         if (s.lastEventAt != 0 && monotonicNanoseconds() - s.lastEventAt < kSettleNanoseconds) {
             timeout = timeout < 0 ? kSettleWakeMilliseconds : std::min(timeout, kSettleWakeMilliseconds);
         }
-        waitForWindowEvents(in.wait, timeout);
+        if (timeout < 0) timeout = kIdleWakeMilliseconds;
+        eventsMayWait = waitForWindowEvents(in.wait, timeout);
     }
     {
         std::lock_guard<std::mutex> guard(w.presentLock);

@@ -14,7 +14,8 @@ inline constexpr int32_t kUnwatchedPollMilliseconds = 4;
 
 struct WindowWait {
     intptr_t wake = -1;          // POSIX: an eventfd; Windows: an auto-reset event HANDLE
-    int32_t displayFd = -1;      // POSIX: the X connection's descriptor, -1 when unknown
+    void* display = nullptr;     // POSIX: the X connection (Xlib's Display), null when unknown
+    int32_t displayFd = -1;      // POSIX: its descriptor, -1 when unknown
     bool displayWatched = false; // events of the window system wake the wait by themselves
 };
 
@@ -26,7 +27,12 @@ void watchWindowEvents(WindowWait& wait, SDL_Window* window);
 void wakeWindowWait(WindowWait& wait);
 /* window thread: returns once an event waits for this thread, after a wake (which it clears)
    or after timeoutMilliseconds (negative: no limit); where events are not watched, after
-   kUnwatchedPollMilliseconds at most */
-void waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds);
+   kUnwatchedPollMilliseconds at most. False only when nothing but the wake ended it, so no
+   event of the window system can be waiting; true when one may be. */
+bool waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds);
+/* window thread: true when the window system may hold an event for this thread that a wait
+   would not see arrive (one already read from the connection, as a present's round trip
+   can); false only when there is surely none */
+bool windowEventsQueued(WindowWait& wait);
 /* frees the wake */
 void closeWindowWait(WindowWait& wait);

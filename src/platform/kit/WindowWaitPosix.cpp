@@ -26,6 +26,7 @@ void watchWindowEvents(WindowWait& wait, SDL_Window* window) {
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+        wait.display = info.info.x11.display;
         wait.displayFd = ConnectionNumber(info.info.x11.display);
         wait.displayWatched = wait.displayFd >= 0;
     }
@@ -39,7 +40,7 @@ void wakeWindowWait(WindowWait& wait) {
     [[maybe_unused]] const ssize_t written = write(static_cast<int>(wait.wake), &one, sizeof one);
 }
 
-void waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds) {
+bool waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds) {
     int32_t timeout = timeoutMilliseconds;
     if (!wait.displayWatched) {
         timeout = timeout < 0 ? kUnwatchedPollMilliseconds : std::min(timeout, kUnwatchedPollMilliseconds);
@@ -54,11 +55,21 @@ void waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t got = read(static_cast<int>(wait.wake), &count, sizeof count);
     }
+    return !wait.displayWatched || result <= 0 || fds[1].revents != 0;
+}
+
+bool windowEventsQueued(WindowWait& wait) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Xlib's own queue, counted in memory: no request, no system call.
+    if (wait.display != nullptr) return QLength(static_cast<Display*>(wait.display)) > 0;
+#endif
+    return true;
 }
 
 void closeWindowWait(WindowWait& wait) {
     if (wait.wake >= 0) close(static_cast<int>(wait.wake));
     wait.wake = -1;
+    wait.display = nullptr;
     wait.displayFd = -1;
     wait.displayWatched = false;
 }

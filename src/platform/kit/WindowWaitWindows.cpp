@@ -21,10 +21,15 @@ void wakeWindowWait(WindowWait& wait) {
     if (wait.wake != -1) SetEvent(reinterpret_cast<HANDLE>(wait.wake));
 }
 
-void waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds) {
+bool waitForWindowEvents(WindowWait& wait, int32_t timeoutMilliseconds) {
     const DWORD timeout = timeoutMilliseconds < 0 ? INFINITE : static_cast<DWORD>(timeoutMilliseconds);
     HANDLE event = reinterpret_cast<HANDLE>(wait.wake);
-    MsgWaitForMultipleObjectsEx(1, &event, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return MsgWaitForMultipleObjectsEx(1, &event, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0;
+}
+
+bool windowEventsQueued(WindowWait&) {
+    // Presenting sends no messages to this thread; whatever came meanwhile wakes the next wait.
+    return GetQueueStatus(QS_ALLINPUT) != 0;
 }
 
 void closeWindowWait(WindowWait& wait) {
