@@ -259,7 +259,7 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// Wakes the window thread out of its wait. Caller holds presentLock.
+// Wakes the window thread out of its wait; any thread, with or without presentLock.
 void wakeWindowThread(WindowInternals& in) {
     wakeWindowWait(in.wait);
 }
@@ -360,7 +360,10 @@ void updateWindow(GraphWindow& window, int32_t mode) {
     }
     if (!changed) return;
     const uint64_t serial = ++in.requested;
+    // Woken while this thread still held the lock, the window thread would only block on it.
+    guard.unlock();
     wakeWindowThread(in);
+    guard.lock();
     // Waiting here means a screenshot taken after update 2 sees the new frame.
     window.presentWake.wait_for(guard, kPresentTimeout, [&] { return in.presented >= serial || in.eventsGone; });
 }
