@@ -79,5 +79,6 @@ int32_t shiftState(GraphWindow& window);
    0 when not known */
 int64_t keyStamp(GraphWindow& window);
 /* monotonic ns at which shiftState last changed (0 when it never did since the open); the
-   stamp is written before the state, so a state read first is never newer than its stamp */
+   stamp is written before the state, so after reading shiftState this is the stamp of that
+   state's change or of a later one, never of an earlier one */
 int64_t shiftStamp(GraphWindow& window);
