@@ -47,10 +47,11 @@ void toggleLoop(Program& program) {
     }
 }
 
-void markWithEnter(Program& program) {
+// The mark is what was heard when the key went down, not when this pass came round to it.
+void markWithEnter(Program& program, int64_t stampNs) {
     PlaybackModes& modes = program.modes;
     if (modes.followMode) return;  // follow mode owns the cursor; Enter is inert there
-    pollPosition(program.audio);
+    pollPositionHeardAt(program.audio, stampNs);
     convertPosition(program.audio, program.timebase);
     SubtitleEntry& entry = currentEntry(program.table);
     if (modes.enterPhase == EnterPhase::start) {
@@ -95,7 +96,7 @@ void seekBackward(Program& program) {
     }
 }
 
-void handleCharacter(Program& program, uint8_t code) {
+void handleCharacter(Program& program, uint8_t code, int64_t stampNs) {
     switch (code) {
     case kKeyBackspace:
         if (removeLastChar(program.table)) drawSubtitleList(program.screen);
@@ -104,7 +105,7 @@ void handleCharacter(Program& program, uint8_t code) {
         toggleLoop(program);
         return;
     case kKeyEnter:
-        markWithEnter(program);
+        markWithEnter(program, stampNs);
         return;
     case '*':
         seekForward(program);
@@ -265,6 +266,6 @@ void handleKey(Program& program, Key key) {
     if (key.extended) {
         handleExtended(program, key.code);
     } else {
-        handleCharacter(program, key.code);
+        handleCharacter(program, key.code, key.stampNs);
     }
 }

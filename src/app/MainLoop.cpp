@@ -10,18 +10,28 @@ namespace {
 
 constexpr int32_t kLoopMarginSeconds = 2;
 
+// The moment the Shift change that this pass acts on happened, or 0 for the pass's own
+// moment. A start taken again after a key cleared the marking (Shift still down from before
+// that key) is the pass's: the Shift-down belongs to the marking the key ended.
+int64_t shiftChangeStamp(Program& program, bool starting) {
+    const int64_t stamp = shiftStamp(program.window);
+    if (starting && stamp <= keyStamp(program.window)) return 0;
+    return stamp;
+}
+
 void holdShiftMarking(Program& program) {
     if (!isPlaying(program.audio) || program.modes.loopMode) return;
     PlaybackModes& modes = program.modes;
+    // The state first: its stamp is then that change's or a later one's, never an older one.
     bool shiftDown = shiftState(program.window) != 0;
     if (!modes.shiftMarking && shiftDown) {
-        pollPosition(program.audio);
+        pollPositionHeardAt(program.audio, shiftChangeStamp(program, true));
         convertPosition(program.audio, program.timebase);
         currentEntry(program.table).start = program.audio.playTime;
         modes.shiftMarking = true;
         drawSubtitleList(program.screen);
     } else if (modes.shiftMarking && !shiftDown) {
-        pollPosition(program.audio);
+        pollPositionHeardAt(program.audio, shiftChangeStamp(program, false));
         convertPosition(program.audio, program.timebase);
         currentEntry(program.table).end = program.audio.playTime;
         markAdvance(program.table, program.geometry.visibleRows);
@@ -77,6 +87,7 @@ bool takeKey(GraphWindow& window, Key& key) {
     } else {
         key = Key{.code = first, .extended = false};
     }
+    key.stampNs = keyStamp(window);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The polling main loop: one pass every 20 ms watches Shift for hold-Shift marking, takes at
 // most one key, keeps a looped caption looping, refreshes the position-dependent views while
-// audio plays and presents the picture. There are no timers or events besides this.
+// audio plays and presents the picture. There are no timers or events besides this. Marks
+// by Shift take the position heard when Shift went down or up, not the pass's.
 #pragma once
 
 #include "KeyCommands.h"
@@ -8,8 +9,8 @@
 
 inline constexpr int32_t kPassDelay = 20;  // milliseconds between passes
 
-/* takes one key from the window's queue: false when none waits; an extended key's two bytes
-   are read together */
+/* takes one key from the window's queue, with the moment it went down: false when none
+   waits; an extended key's two bytes are read together */
 bool takeKey(GraphWindow& window, Key& key);
 /* follow mode's part of a pass that found the stream playing or not (playing): repairs the
    current entry and draws the caption line; while playing past the current caption, with

@@ -25,6 +25,16 @@ void pollPosition(AudioState& audio) {
     audio.playPosition = static_cast<int64_t>(position);  // the engine's -1 for no stream stays -1
 }
 
+void pollPositionHeardAt(AudioState& audio, int64_t stampNs) {
+    // Paused or stopped, the position stands still: what was heard then is where it stands now.
+    if (stampNs == 0 || !isPlaying(audio)) {
+        pollPosition(audio);
+        return;
+    }
+    BassQword position = audioPositionHeardAt(audio.playbackStream, stampNs, BASS_POS_BYTE);
+    audio.playPosition = static_cast<int64_t>(position);
+}
+
 void convertPosition(AudioState& audio, const Timebase& timebase) {
     audio.playTime = positionToTime(timebase, audio.playPosition);
 }

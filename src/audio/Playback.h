@@ -15,6 +15,11 @@ bool isPlaying(const AudioState& audio);
 bool isPausedOrStopped(const AudioState& audio);
 /* playPosition := the stream's byte position (-1 for no stream) */
 void pollPosition(AudioState& audio);
+/* playPosition := while the stream plays, the byte position that was being heard at stampNs
+   (monotonic ns, MonotonicClock.h), as far back as the engine remembers (100 ms; an older
+   or a later stamp gives the position now); paused, stopped, or stampNs 0 (not known): the
+   position now, as pollPosition */
+void pollPositionHeardAt(AudioState& audio, int64_t stampNs);
 /* playTime := the time of playPosition */
 void convertPosition(AudioState& audio, const Timebase& timebase);
 /* moves the stream to playPosition in bytes (the engine refuses a negative one) */

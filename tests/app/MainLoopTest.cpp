@@ -1,12 +1,14 @@
 // One pass of the main loop driven without a window: marks, the loop jump, Esc and the close
-// request, and the clearing of the hold-Shift state by any key.
+// request, the clearing of the hold-Shift state by any key, and marks at their key's moment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "AppFixture.h"
 #include "AudioEngine.h"
+#include "KeyQueue.h"
 #include "MainLoop.h"
+#include "MonotonicClock.h"
 #include "Playback.h"
 
 namespace {
@@ -236,3 +238,125 @@ TEST_F(FollowCaptionTest, OnTheLastVisibleRowTheListScrolls) {
 }
 
 }  // namespace
+
+// Marks take the position heard when their key went down. The engine remembers 100 ms of
+// what it played; the bounds below hold whether it answers from that memory or, for a moment
+// it no longer knows, with the position now: never later than the position after the pass,
+// never earlier than the key's moment allows.
+class MarkAtTheKeyTest : public AppTest {
+protected:
+    static constexpr int64_t kMs = 1'000'000;  // ns
+    int64_t positionNow() {
+        pollPosition(p().audio);
+        return p().audio.playPosition;
+    }
+    // bytes of the stream that play in ms milliseconds, plus the engine's own granularity
+    int64_t bytesIn(int64_t ms) { return p().timebase.bytesPerSecond * (ms + 30) / 1000; }
+};
+
+TEST_F(MarkAtTheKeyTest, EnterMarksThePositionHeardAtItsStamp) {
+    struct Row {
+        const char* name;
+        int64_t ageMs;  // how long before the pass the key went down; negative: a stamp from later
+    };
+    const Row rows[] = {{"just now", 0}, {"a pass ago", 20}, {"60 ms ago", 60}, {"longer ago than remembered", 500},
+                        {"a stamp from later", -1000}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        p().table.count = 0;
+        addEntry(cue(0, 0, 0, 0), cue(0, 0, 0, 0), "one");
+        p().modes.enterPhase = EnterPhase::start;
+        pause();
+        seek(at(cue(0, 0, 10, 0)));
+        startPlaying();
+        delayMilliseconds(150);  // the engine has played a while: it knows the moments asked for
+        const int64_t before = positionNow();
+        const int64_t stamp = monotonicNanoseconds() - r.ageMs * kMs;
+        pushCharKey(p().window.keys, kKeyEnter, stamp);
+        ASSERT_TRUE(pass());
+        const int64_t after = positionNow();
+        const int64_t mark = at(p().table.entries[0].start);
+        EXPECT_LE(mark, after);
+        EXPECT_GE(mark, before - bytesIn(std::max<int64_t>(r.ageMs, 0)));
+        EXPECT_EQ(p().modes.enterPhase, EnterPhase::end);
+    }
+}
+
+TEST_F(MarkAtTheKeyTest, PausedTheMarkIsWhereTheStreamStands) {
+    // Even with a stamp from before the seek that moved the paused stream.
+    addEntry(cue(0, 0, 0, 0), cue(0, 0, 0, 0), "one");
+    seek(at(cue(0, 0, 7, 0)));
+    startPlaying();
+    delayMilliseconds(60);
+    const int64_t stamp = monotonicNanoseconds();
+    delayMilliseconds(20);
+    pause();
+    seek(at(cue(0, 0, 9, 0)));
+    pushCharKey(p().window.keys, kKeyEnter, stamp);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(p().table.entries[0].start, cue(0, 0, 9, 0));
+}
+
+TEST_F(MarkAtTheKeyTest, TakeKeyGivesTheKeysStamp) {
+    pushCharKey(p().window.keys, 'a', 1234);
+    pushExtendedKey(p().window.keys, kKeyF2, 5678);
+    pushCharKey(p().window.keys, 'b');
+    Key key;
+    ASSERT_TRUE(takeKey(p().window, key));
+    EXPECT_EQ(key.stampNs, 1234);
+    ASSERT_TRUE(takeKey(p().window, key));
+    EXPECT_TRUE(key.extended);
+    EXPECT_EQ(key.stampNs, 5678);
+    ASSERT_TRUE(takeKey(p().window, key));
+    EXPECT_EQ(key.stampNs, 0);
+}
+
+TEST_F(MarkAtTheKeyTest, HoldShiftMarksAtTheShiftDownAndUp) {
+    for (int i = 0; i < 3; ++i) addEntry(cue(0, 0, 0, 0), cue(0, 0, 0, 0), "x");
+    seek(at(cue(0, 0, 5, 0)));
+    startPlaying();
+    delayMilliseconds(150);
+    int64_t before = positionNow();
+    p().window.shiftChangedAt = monotonicNanoseconds() - 60 * kMs;
+    p().window.shiftHeld = 1;
+    ASSERT_TRUE(pass());
+    int64_t after = positionNow();
+    ASSERT_EQ(p().modes.shiftMarking, 1);
+    const int64_t start = at(p().table.entries[0].start);
+    EXPECT_LE(start, after);
+    EXPECT_GE(start, before - bytesIn(60));
+    delayMilliseconds(100);
+    before = positionNow();
+    p().window.shiftChangedAt = monotonicNanoseconds() - 40 * kMs;
+    p().window.shiftHeld = 0;
+    ASSERT_TRUE(pass());
+    after = positionNow();
+    EXPECT_EQ(p().modes.shiftMarking, 0);
+    const int64_t end = at(p().table.entries[0].end);
+    EXPECT_LE(end, after);
+    EXPECT_GE(end, before - bytesIn(40));
+    EXPECT_GE(end, start);
+    EXPECT_EQ(p().table.top + p().table.row, 1);
+}
+
+TEST_F(MarkAtTheKeyTest, AStartTakenAgainAfterAKeyIsThePasssPosition) {
+    // Shift went down at 0:05; a key later cleared the marking and the stream moved to 0:20:
+    // the new start is at 0:20, not what was heard when Shift went down.
+    addEntry(cue(0, 0, 0, 0), cue(0, 0, 0, 0), "x");
+    seek(at(cue(0, 0, 5, 0)));
+    startPlaying();
+    delayMilliseconds(60);
+    p().window.shiftChangedAt = monotonicNanoseconds();
+    p().window.shiftHeld = 1;
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(p().modes.shiftMarking, 1);
+    pushExtendedKey(p().window.keys, kKeyF3, monotonicNanoseconds());  // does nothing, but is a key read
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(p().modes.shiftMarking, 0);
+    pause();
+    seek(at(cue(0, 0, 20, 0)));
+    startPlaying();
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(p().modes.shiftMarking, 1);
+    EXPECT_GE(at(p().table.entries[0].start), at(cue(0, 0, 20, 0)));
+}

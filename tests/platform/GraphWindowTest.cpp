@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GraphWindow.h"
+#include "MonotonicClock.h"
 
 namespace {
 
@@ -116,6 +117,24 @@ protected:
                     if (mismatches == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
                     ++mismatches;
                 }
+            }
+        XDestroyImage(image);
+        return mismatches;
+    }
+
+    // Like screenMismatches, without reporting a failure: for waiting until the window is right.
+    int64_t countMismatchesQuietly() {
+        const Picture& p = window.picture;
+        XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int64_t mismatches = 0;
+        const auto& palette = vgaPalette();
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                const auto& rgb = palette[p.pixels[static_cast<size_t>(y * p.width + x)]];
+                const unsigned long expected = (unsigned long)rgb[0] << 16 | (unsigned long)rgb[1] << 8 | rgb[2];
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != expected) ++mismatches;
             }
         XDestroyImage(image);
         return mismatches;
@@ -250,6 +269,69 @@ TEST_F(RealWindow, ShiftStateFollowsBothShiftKeys) {
     run("xdotool keyup Shift_R");
     EXPECT_TRUE(waitFor([&] { return shiftState(window) == 0; }));
     EXPECT_FALSE(keyPressed(window));  // Shift gives no byte
+}
+
+// A window uncovered by another one gets its picture back from the window thread alone: the
+// expose wakes it, no update from the program is needed.
+TEST_F(RealWindow, AnUncoveredWindowShowsItsPictureAgain) {
+    open(400, 300);
+    Picture& p = window.picture;
+    setColour(p, 255, 255, 0);
+    for (int32_t y = 0; y < 300; y += 7) {
+        moveTo(p, 0, y);
+        lineTo(p, 399, 299 - y);
+    }
+    updateWindow(window, 2);
+    ASSERT_EQ(screenMismatches(), 0);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, id, &a));
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    cover.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window over = XCreateWindow(display, DefaultRootWindow(display), a.x + 50, a.y + 40, 200, 150, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
+    XMapRaised(display, over);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XUnmapWindow(display, over);
+    XDestroyWindow(display, over);
+    XSync(display, False);
+    EXPECT_TRUE(waitFor([&] { return countMismatchesQuietly() == 0; }));
+}
+
+// Each key and each change of Shift carries the moment the window thread received it: after
+// the key was sent and before the reader saw it.
+TEST_F(RealWindow, KeysAndShiftChangesAreStampedOnArrival) {
+    open(320, 200);
+    focus();
+    EXPECT_EQ(shiftStamp(window), 0);
+    const struct {
+        const char* command;
+        size_t bytes;
+    } keys[] = {{"key Return", 1}, {"key F2", 2}, {"type q", 1}};
+    for (const auto& k : keys) {
+        const int64_t sent = monotonicNanoseconds();
+        run(std::string("xdotool ") + k.command);
+        ASSERT_TRUE(waitFor([&] { return keyBytesWaiting(window.keys) >= static_cast<int32_t>(k.bytes); })) << k.command;
+        const int64_t seen = monotonicNanoseconds();
+        for (size_t i = 0; i < k.bytes; ++i) {
+            readKey(window);
+            EXPECT_GT(keyStamp(window), sent) << k.command;
+            EXPECT_LT(keyStamp(window), seen) << k.command;
+        }
+    }
+    for (const char* command : {"keydown shift", "keyup shift"}) {
+        const int32_t before = shiftState(window);
+        const int64_t sent = monotonicNanoseconds();
+        run(std::string("xdotool ") + command);
+        ASSERT_TRUE(waitFor([&] { return shiftState(window) != before; })) << command;
+        const int64_t seen = monotonicNanoseconds();
+        EXPECT_GT(shiftStamp(window), sent) << command;
+        EXPECT_LT(shiftStamp(window), seen) << command;
+    }
+    closeWindow(window);
+    open(200, 100);
+    EXPECT_EQ(shiftStamp(window), 0);  // a new window starts with no change seen
 }
 
 TEST_F(RealWindow, CloseRequestQueuesItsKeyAndTheWindowStays) {

@@ -166,3 +166,64 @@ TEST(KeyQueue, TwoThreadsNeverSplitAKey) {
     EXPECT_FALSE(expectCode);
     EXPECT_EQ(keysRead + q.droppedKeys, kKeys);
 }
+
+// Every byte reads back with the stamp of its own key, through drops of the oldest key and
+// through the move of a half-read extended key's code; a clear forgets the last stamp.
+TEST(KeyQueue, EachByteCarriesTheStampOfItsKey) {
+    struct Read {
+        uint8_t byte;
+        int64_t stamp;
+    };
+    auto readAll = [](KeyQueue& q) {
+        std::vector<Read> out;
+        uint8_t b = 0;
+        while (popKeyByte(q, b)) out.push_back({b, lastKeyStamp(q)});
+        return out;
+    };
+    auto same = [](const std::vector<Read>& a, const std::vector<Read>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].byte != b[i].byte || a[i].stamp != b[i].stamp) return false;
+        return true;
+    };
+    {  // plain order, an extended key's two bytes share one stamp
+        KeyQueue q;
+        EXPECT_EQ(lastKeyStamp(q), 0);
+        pushCharKey(q, 13, 1000);
+        pushExtendedKey(q, 60, 2000);
+        pushCharKey(q, 'a');  // no stamp known
+        EXPECT_TRUE(same(readAll(q), {{13, 1000}, {0, 2000}, {60, 2000}, {'a', 0}}));
+        EXPECT_EQ(lastKeyStamp(q), 0);
+    }
+    {  // a full queue drops the oldest key with its stamp
+        KeyQueue q;
+        for (int32_t i = 1; i <= 31; ++i) pushCharKey(q, static_cast<uint8_t>(i), i * 10);
+        pushCharKey(q, 32, 320);
+        const std::vector<Read> reads = readAll(q);
+        ASSERT_EQ(reads.size(), 31u);
+        for (const Read& r : reads) EXPECT_EQ(r.stamp, r.byte * 10) << int(r.byte);
+    }
+    {  // the reader holds an extended key's 0: its code byte keeps its stamp when it moves up
+        KeyQueue q;
+        pushExtendedKey(q, 60, 5);
+        uint8_t b = 1;
+        ASSERT_TRUE(popKeyByte(q, b));
+        EXPECT_EQ(lastKeyStamp(q), 5);
+        for (int32_t i = 1; i <= 30; ++i) pushCharKey(q, static_cast<uint8_t>(i), 100 + i);
+        pushCharKey(q, 31, 131);  // drops 1
+        const std::vector<Read> reads = readAll(q);
+        ASSERT_EQ(reads.size(), 31u);
+        EXPECT_EQ(reads[0].byte, 60);
+        EXPECT_EQ(reads[0].stamp, 5);
+        for (size_t i = 1; i < reads.size(); ++i) EXPECT_EQ(reads[i].stamp, 100 + reads[i].byte);
+    }
+    {
+        KeyQueue q;
+        pushCharKey(q, 'x', 77);
+        uint8_t b = 0;
+        ASSERT_TRUE(popKeyByte(q, b));
+        EXPECT_EQ(lastKeyStamp(q), 77);
+        clearKeys(q);
+        EXPECT_EQ(lastKeyStamp(q), 0);
+    }
+}

@@ -2,7 +2,8 @@
 // it creates the window, pumps its events into the key queue and flags, and presents the
 // frame, an 8-bit copy of the picture that update 2 refreshes under presentLock, through the
 // window surface (only the changed rows). The logic thread never calls SDL video itself; it
-// wakes the window thread through a condition variable, not through the X server.
+// wakes the window thread through the window wait (WindowWait.h), not through the X server.
+// Between events and frames the window thread sleeps without a timer.
 #include "GraphWindow.h"
 
 #include <SDL.h>
@@ -15,7 +16,9 @@
 
 #include "DisplayDriver.h"
 #include "KeyMapping.h"
+#include "MonotonicClock.h"
 #include "Windows1250.h"
+#include "WindowWait.h"
 
 struct WindowInternals {
     // Set before the thread starts, then read-only.
@@ -31,16 +34,27 @@ struct WindowInternals {
     int32_t startError = 0;            // kGraph* of the open
     bool quit = false;                 // the thread should close the window and end
     bool eventsGone = false;           // the thread presents no more
-    std::condition_variable frameWake; // signalled on a new frame and on quit
+    // Woken on a new frame and on quit; made before the thread starts, freed after it ended.
+    WindowWait wait;
 };
 
 namespace {
 
 constexpr int32_t kMaxPresentRects = 8;
 constexpr auto kPresentTimeout = std::chrono::milliseconds(1000);
-// How often the window thread looks for window events (keys, close, expose) while no frame
-// comes. Far below the main loop's 20 ms pass, so a key is never later by a pass.
-constexpr auto kEventPollInterval = std::chrono::milliseconds(4);
+// SDL finishes some work on a later pump than the event that started it (an input method's
+// text, a delayed focus change): for a while after each event the thread also wakes on this
+// short timer. Idle, it sleeps until an event or a frame comes.
+constexpr int32_t kSettleWakeMilliseconds = 20;
+constexpr int64_t kSettleNanoseconds = 250'000'000;
+// While a Shift key is down, the thread looks every so often as well: SDL on Windows learns
+// of the release of one of two held Shift keys only by asking on a pump.
+constexpr int32_t kHeldShiftWakeMilliseconds = 10;
+// Even idle, SDL's event pump runs this often: on it SDL keeps the screen saver away while
+// the window is open, as it did when the thread polled.
+constexpr int32_t kIdleWakeMilliseconds = 15'000;
+// A window surface that could not be fetched after an expose is tried again this soon.
+constexpr int32_t kSurfaceRetryMilliseconds = 4;
 
 struct WindowThreadState {
     SDL_Window* window = nullptr;
@@ -48,6 +62,8 @@ struct WindowThreadState {
     std::array<uint32_t, 256> colours{};  // palette entries in the surface's pixel format
     int32_t leftShift = 0, rightShift = 0;
     uint32_t lastKeyModifiers = 0;         // modifiers of the latest key-down, for its text input
+    int64_t lastKeyDownAt = 0;             // monotonic ns of that key-down, for its text input
+    int64_t lastEventAt = 0;               // monotonic ns of the latest event of any kind
     int32_t needFullPresent = 1;
 };
 
@@ -90,7 +106,18 @@ void requestClose(GraphWindow& w) {
     pushExtendedKey(w.keys, 107);
 }
 
-void handleEvent(GraphWindow& w, WindowThreadState& s, const SDL_Event& e) {
+// Shift's flag after its stamp: a reader that sees the new state also sees its stamp.
+void storeShift(GraphWindow& w, const WindowThreadState& s, int64_t stampNs) {
+    const int32_t held = s.leftShift || s.rightShift ? 1 : 0;
+    if (held == w.shiftHeld.load()) return;
+    w.shiftChangedAt.store(stampNs);
+    w.shiftHeld.store(held);
+}
+
+// stampNs: when the thread received the event, the moment the key went down as far as
+// this program can know it.
+void handleEvent(GraphWindow& w, WindowThreadState& s, const SDL_Event& e, int64_t stampNs) {
+    s.lastEventAt = stampNs;
     switch (e.type) {
         case SDL_QUIT: requestClose(w); break;
         case SDL_WINDOWEVENT:
@@ -102,21 +129,25 @@ void handleEvent(GraphWindow& w, WindowThreadState& s, const SDL_Event& e) {
         case SDL_KEYDOWN: {
             const SDL_Keysym& key = e.key.keysym;
             s.lastKeyModifiers = key.mod;
+            s.lastKeyDownAt = stampNs;
             if (key.scancode == SDL_SCANCODE_LSHIFT) s.leftShift = 1;
             if (key.scancode == SDL_SCANCODE_RSHIFT) s.rightShift = 1;
-            w.shiftHeld.store(s.leftShift || s.rightShift ? 1 : 0);
+            storeShift(w, s, stampNs);
             const KeyBytes bytes = keyBytesForKeyDown(key.sym, key.scancode, key.mod);
-            if (bytes.count == 1) pushCharKey(w.keys, bytes.bytes[0]);
-            if (bytes.count == 2) pushExtendedKey(w.keys, bytes.bytes[1]);
+            if (bytes.count == 1) pushCharKey(w.keys, bytes.bytes[0], stampNs);
+            if (bytes.count == 2) pushExtendedKey(w.keys, bytes.bytes[1], stampNs);
             break;
         }
         case SDL_KEYUP:
             if (e.key.keysym.scancode == SDL_SCANCODE_LSHIFT) s.leftShift = 0;
             if (e.key.keysym.scancode == SDL_SCANCODE_RSHIFT) s.rightShift = 0;
-            w.shiftHeld.store(s.leftShift || s.rightShift ? 1 : 0);
+            storeShift(w, s, stampNs);
             break;
         case SDL_TEXTINPUT:
-            for (char c : textBytesForInput(e.text.text, s.lastKeyModifiers)) pushCharKey(w.keys, static_cast<uint8_t>(c));
+            // The text belongs to the key-down before it: it went down then.
+            for (char c : textBytesForInput(e.text.text, s.lastKeyModifiers)) {
+                pushCharKey(w.keys, static_cast<uint8_t>(c), s.lastKeyDownAt != 0 ? s.lastKeyDownAt : stampNs);
+            }
             break;
         default: break;
     }
@@ -130,6 +161,7 @@ int32_t createWindow(WindowInternals& in, WindowThreadState& s) {
                                 in.height, SDL_WINDOW_SHOWN);
     if (s.window == nullptr) return kGraphError;
     if (!fetchSurface(s)) return kGraphError;
+    watchWindowEvents(in.wait, s.window);
     return kGraphOk;
 }
 
@@ -184,21 +216,39 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     }
     w.presentWake.notify_all();
     // An SDL wake event would travel through the X server and back, one more round trip in
-    // every update 2; the frame's own condition variable wakes the thread directly, and the
-    // window events are polled in between.
-    bool surfaceMissing = false;
+    // every update 2; the window wait's own wake reaches the thread directly. Each round
+    // takes every event SDL has, presents what is due, and sleeps only when neither events
+    // nor a frame are left: presenting can leave events inside Xlib's queue, so a present is
+    // followed by another round before any sleep.
+    // A round pumps SDL's events only when some may have come: a pump costs several system
+    // calls, and while the audio plays most rounds are woken by a frame alone.
+    bool eventsMayWait = true;
     while (error == kGraphOk) {
-        {
-            std::unique_lock<std::mutex> guard(w.presentLock);
-            in.frameWake.wait_for(guard, kEventPollInterval,
-                                  [&] { return in.quit || (!surfaceMissing && in.requested != in.presented); });
-            if (in.quit) break;
+        if (eventsMayWait) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) handleEvent(w, s, e, monotonicNanoseconds());
         }
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) handleEvent(w, s, e);
-        surfaceMissing = s.needFullPresent && !fetchSurface(s);
-        if (surfaceMissing) continue;  // tried again after the next wait
-        present(s, in, w.presentLock, w.presentWake);
+        bool framePending = false;
+        {
+            std::lock_guard<std::mutex> guard(w.presentLock);
+            if (in.quit) break;
+            framePending = in.requested != in.presented;
+        }
+        int32_t timeout = -1;
+        if (framePending || s.needFullPresent) {
+            if (!s.needFullPresent || fetchSurface(s)) {
+                present(s, in, w.presentLock, w.presentWake);
+                eventsMayWait = windowEventsQueued(in.wait);
+                continue;
+            }
+            timeout = kSurfaceRetryMilliseconds;
+        }
+        if (s.leftShift || s.rightShift) timeout = timeout < 0 ? kHeldShiftWakeMilliseconds : std::min(timeout, kHeldShiftWakeMilliseconds);
+        if (s.lastEventAt != 0 && monotonicNanoseconds() - s.lastEventAt < kSettleNanoseconds) {
+            timeout = timeout < 0 ? kSettleWakeMilliseconds : std::min(timeout, kSettleWakeMilliseconds);
+        }
+        if (timeout < 0) timeout = kIdleWakeMilliseconds;
+        eventsMayWait = waitForWindowEvents(in.wait, timeout);
     }
     {
         std::lock_guard<std::mutex> guard(w.presentLock);
@@ -209,9 +259,9 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// Wakes the window thread out of its wait. Caller holds presentLock.
+// Wakes the window thread out of its wait; any thread, with or without presentLock.
 void wakeWindowThread(WindowInternals& in) {
-    in.frameWake.notify_one();
+    wakeWindowWait(in.wait);
 }
 
 }  // namespace
@@ -247,6 +297,7 @@ void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std:
     clearKeys(window.keys);
     window.closeRequested.store(0);
     window.shiftHeld.store(0);
+    window.shiftChangedAt.store(0);
     window.updateMode = 2;
 
     auto internals = std::make_shared<WindowInternals>();
@@ -255,6 +306,10 @@ void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std:
     internals->titleUtf8 = windows1250ToUtf8(title);
     internals->frame.assign(window.picture.pixels.size(), 0);
     internals->pendingRows.assign(static_cast<size_t>(window.requestedHeight), 0);
+    if (!openWindowWait(internals->wait)) {
+        window.lastResult = kGraphError;
+        return;
+    }
     window.internals = internals;
     window.thread = std::thread(windowThreadMain, std::ref(window), internals);
     int32_t error = kGraphOk;
@@ -265,6 +320,7 @@ void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std:
     }
     if (error != kGraphOk) {
         window.thread.join();
+        closeWindowWait(internals->wait);
         window.internals.reset();
         window.lastResult = error;
         return;
@@ -304,7 +360,10 @@ void updateWindow(GraphWindow& window, int32_t mode) {
     }
     if (!changed) return;
     const uint64_t serial = ++in.requested;
+    // Woken while this thread still held the lock, the window thread would only block on it.
+    guard.unlock();
     wakeWindowThread(in);
+    guard.lock();
     // Waiting here means a screenshot taken after update 2 sees the new frame.
     window.presentWake.wait_for(guard, kPresentTimeout, [&] { return in.presented >= serial || in.eventsGone; });
 }
@@ -321,6 +380,7 @@ void closeWindow(GraphWindow& window) {
         wakeWindowThread(*window.internals);
     }
     window.thread.join();
+    closeWindowWait(window.internals->wait);
     window.internals.reset();
     window.open.store(0);
     window.shiftHeld.store(0);
@@ -345,4 +405,12 @@ uint8_t readKey(GraphWindow& window) {
 
 int32_t shiftState(GraphWindow& window) {
     return window.shiftHeld.load();
+}
+
+int64_t keyStamp(GraphWindow& window) {
+    return lastKeyStamp(window.keys);
+}
+
+int64_t shiftStamp(GraphWindow& window) {
+    return window.shiftChangedAt.load();
 }

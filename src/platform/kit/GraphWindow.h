@@ -1,6 +1,8 @@
 // The kit's one window: a window thread owns SDL video (window, events, presenting), the
 // logic thread draws into the picture and asks for update 2. Keys reach the logic thread
-// through the key queue; Shift and the close request through two flags. Drawing calls are
+// through the key queue; Shift and the close request through two flags. Every key and every
+// change of Shift is stamped with the monotonic clock when the window thread receives it,
+// which it does within a millisecond: it sleeps on the window system's events, not a poll. Drawing calls are
 // Picture's (pass window.picture); this file only opens, presents, reads keys and closes.
 #pragma once
 
@@ -32,6 +34,7 @@ struct GraphWindow {
     int32_t updateMode = 2;         // last update mode asked for
     std::atomic<int32_t> open{0};
     std::atomic<int32_t> shiftHeld{0};
+    std::atomic<int64_t> shiftChangedAt{0};  // monotonic ns of shiftHeld's latest change, 0 none
     std::atomic<int32_t> closeRequested{0};
     std::thread thread;
     std::mutex presentLock;              // guards the frame handed to the window thread
@@ -72,3 +75,10 @@ bool keyPressed(GraphWindow& window);
 uint8_t readKey(GraphWindow& window);
 /* 1 from a Shift key-down to its key-up (either Shift key), else 0 */
 int32_t shiftState(GraphWindow& window);
+/* monotonic ns (MonotonicClock.h) at which the key of the byte readKey gave last went down;
+   0 when not known */
+int64_t keyStamp(GraphWindow& window);
+/* monotonic ns at which shiftState last changed (0 when it never did since the open); the
+   stamp is written before the state, so after reading shiftState this is the stamp of that
+   state's change or of a later one, never of an earlier one */
+int64_t shiftStamp(GraphWindow& window);

@@ -22,6 +22,7 @@ void dropOldest(KeyQueue& q) {
         const int32_t length = keyLengthAt(q, next);
         const int32_t newHead = (q.head + length) % kKeyQueueSlots;
         q.bytes[static_cast<size_t>(newHead)] = q.bytes[static_cast<size_t>(q.head)];
+        q.stamps[static_cast<size_t>(newHead)] = q.stamps[static_cast<size_t>(q.head)];
         q.head = newHead;
     } else {
         q.head = (q.head + keyLengthAt(q, q.head)) % kKeyQueueSlots;
@@ -29,26 +30,27 @@ void dropOldest(KeyQueue& q) {
     ++q.droppedKeys;
 }
 
-void push(KeyQueue& q, const uint8_t* bytes, int32_t count) {
+void push(KeyQueue& q, const uint8_t* bytes, int32_t count, int64_t stampNs) {
     std::lock_guard<std::mutex> guard(q.lock);
     while (kKeyQueueSlots - 1 - used(q) < count) dropOldest(q);
     for (int32_t i = 0; i < count; ++i) {
         q.bytes[static_cast<size_t>(q.tail)] = bytes[i];
+        q.stamps[static_cast<size_t>(q.tail)] = stampNs;
         q.tail = (q.tail + 1) % kKeyQueueSlots;
     }
 }
 
 }  // namespace
 
-void pushCharKey(KeyQueue& queue, uint8_t code) {
+void pushCharKey(KeyQueue& queue, uint8_t code, int64_t stampNs) {
     if (code == 0) return;
-    push(queue, &code, 1);
+    push(queue, &code, 1, stampNs);
 }
 
-void pushExtendedKey(KeyQueue& queue, uint8_t code) {
+void pushExtendedKey(KeyQueue& queue, uint8_t code, int64_t stampNs) {
     if (code == 0) return;
     const uint8_t bytes[2] = {0, code};
-    push(queue, bytes, 2);
+    push(queue, bytes, 2, stampNs);
 }
 
 bool keyWaiting(KeyQueue& queue) {
@@ -60,9 +62,15 @@ bool popKeyByte(KeyQueue& queue, uint8_t& byte) {
     std::lock_guard<std::mutex> guard(queue.lock);
     if (queue.head == queue.tail) return false;
     byte = queue.bytes[static_cast<size_t>(queue.head)];
+    queue.lastReadStamp = queue.stamps[static_cast<size_t>(queue.head)];
     queue.head = (queue.head + 1) % kKeyQueueSlots;
     queue.midKey = !queue.midKey && byte == 0;
     return true;
+}
+
+int64_t lastKeyStamp(KeyQueue& queue) {
+    std::lock_guard<std::mutex> guard(queue.lock);
+    return queue.lastReadStamp;
 }
 
 int32_t keyBytesWaiting(KeyQueue& queue) {
@@ -74,4 +82,5 @@ void clearKeys(KeyQueue& queue) {
     std::lock_guard<std::mutex> guard(queue.lock);
     queue.head = queue.tail = 0;
     queue.midKey = false;
+    queue.lastReadStamp = 0;
 }
