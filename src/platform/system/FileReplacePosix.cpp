@@ -16,11 +16,44 @@ const std::string_view kPathSeparators = "/";
 
 namespace {
 
-mode_t currentUmask() {
-    // umask can only be read by setting it; the replacement runs on the one logic thread.
+// The umask as /proc/self/status shows it ("Umask:\t0022"), which reads it without changing
+// it; -1 where there is no such line (no /proc, or a kernel before 4.7).
+int32_t umaskFromProc() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const size_t line = text.find("\nUmask:");
+    if (line == std::string::npos) return -1;
+    size_t at = line + 7;
+    while (at < text.size() && (text[at] == '\t' || text[at] == ' ')) ++at;
+    int32_t mask = 0;
+    const size_t first = at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '7' && at - first < 4; ++at) mask = mask * 8 + (text[at] - '0');
+    return at > first ? mask : -1;
+}
+
+// Without /proc the umask can only be read by setting it, which would change it for every
+// thread for a moment (decoder, sound server and window threads create files too); so it is
+// read so once, while the process starts, before main and any thread, and then kept.
+const int32_t kUmaskAtStart = [] {
+    if (umaskFromProc() >= 0) return int32_t{-1};
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return mask;
+    return static_cast<int32_t>(mask);
+}();
+
+mode_t currentUmask() {
+    const int32_t mask = umaskFromProc();
+    return static_cast<mode_t>(mask >= 0 ? mask : (kUmaskAtStart >= 0 ? kUmaskAtStart : 022));
 }
 
 // A folder prefix ("" or ending in '/') as a name to open.
