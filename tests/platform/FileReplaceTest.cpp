@@ -183,6 +183,23 @@ TEST(AtomicSave, NextSaveRemovesOnlyTemporariesOfEndedWritersOfTheSameTarget) {
     EXPECT_EQ(readFile(folder.file("film.srt.srt.tmp-backup")), "not the output");
 }
 
+// A temporary that a running save holds (its lock on POSIX, its handle on Windows) stays even
+// when the pid in its name has ended, as a writer's in another pid namespace may look; once let
+// go of, the next save removes it.
+TEST(AtomicSave, AHeldTemporaryStaysUntilLetGo) {
+    TempFolder folder;
+    const std::string target = folder.file("film.srt");
+    const std::string name = "film.srt.brevandel-" + std::to_string(runAndWaitForChild()) + "-hElD00.tmp";
+    writeFile(folder.file(name), "a live save's bytes");
+    const intptr_t held = holdAsASaveDoes(folder.file(name));
+    ASSERT_NE(held, -1);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"film.srt", name}));
+    releaseHeld(held);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"film.srt"});
+}
+
 // A name in the ANSI code page on Windows (Windows-1250 on a Czech system: 0xE8 is c with
 // caron), plain bytes on POSIX: written under that very name, so the same bytes find it again.
 TEST(AtomicSave, NameBytesAreUsedAsGiven) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,21 @@ void makeFurtherWritesFail(FileReplacement& replacement) {
     close(static_cast<int>(replacement.handle));
     replacement.handle = open("/dev/null", O_RDONLY);
 }
+
+intptr_t holdAsASaveDoes(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void releaseHeld(intptr_t held) { close(static_cast<int>(held)); }
 
 namespace {
 
@@ -119,6 +135,41 @@ TEST(AtomicSave, ASaveLeavesTheTemporaryOfAnotherRunningSave) {
     EXPECT_EQ(readFile(target), "from the child");
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
     for (int fd : {begun[0], begun[1], go[0], go[1]}) close(fd);
+}
+
+// A save in another pid namespace (another container sharing the folder) names a pid that
+// means nothing here, often one that no process here has: its temporary looks like an ended
+// writer's by the name alone. The lock its save takes tells it is live; once that save is
+// killed, the next save here removes what it left.
+TEST(AtomicSave, TheTemporaryOfALiveSaveStaysWhateverPidItNames) {
+    TempFolder folder;
+    const std::string target = folder.file("shared.srt");
+    writeFile(target, "previous");
+    const std::string faked = folder.file("shared.srt.brevandel-" + std::to_string(runAndWaitForChild()) + "-nSpAcE.tmp");
+    int begun[2];
+    ASSERT_EQ(pipe(begun), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileReplacement save;
+        const bool ok = beginFileReplacement(save, target) && rename(save.temporary.c_str(), faked.c_str()) == 0;
+        (void)!write(begun[1], ok ? "b" : "f", 1);
+        for (;;) pause();  // writing, as far as anyone can tell, until killed
+    }
+    char ok = 0;
+    ASSERT_EQ(read(begun[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'b');
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"shared.srt", faked.substr(folder.path.size() + 1)}));
+
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
+    EXPECT_EQ(readFile(target), kBytes);
+    close(begun[0]);
+    close(begun[1]);
 }
 
 // A process of another user answers "not permitted" to the check, and still runs: its

@@ -2,6 +2,7 @@
 // and each system's own (FileReplaceTestPosix.cpp, FileReplaceTestWindows.cpp, one built).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,3 +16,9 @@ std::vector<std::string> folderEntries(const std::string& folder);
 
 /* swaps the begun replacement's open temporary for a handle that refuses every write */
 void makeFurtherWritesFail(FileReplacement& replacement);
+
+/* opens the file at path and holds it as a running save holds its temporary (POSIX: an
+   open-file-description write lock; Windows: a handle that shares nothing); -1 when it cannot */
+intptr_t holdAsASaveDoes(const std::string& path);
+/* lets go of what holdAsASaveDoes holds */
+void releaseHeld(intptr_t held);

@@ -19,6 +19,13 @@ void makeFurtherWritesFail(FileReplacement& replacement) {
     replacement.handle = reinterpret_cast<intptr_t>(readOnly);
 }
 
+intptr_t holdAsASaveDoes(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(file);
+}
+
+void releaseHeld(intptr_t held) { CloseHandle(reinterpret_cast<HANDLE>(held)); }
+
 namespace {
 
 TEST(AtomicSave, HiddenOutputStaysHidden) {

@@ -95,6 +95,13 @@ intptr_t createTemporary(std::string& pattern, const ExistingFile& existing) {
     const int fd = ::mkstemps(name.data(), static_cast<int>(kTemporarySuffix.size()));
     if (fd < 0) return -1;
     pattern = name.data();
+    // Held for as long as it is open: an open-file-description lock belongs to this open file,
+    // not to a pid, so another save tells it is live even from another pid namespace, where
+    // the pid in the name means nothing. A file system without locks still saves.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &lock);
     const mode_t mode = existing.exists ? static_cast<mode_t>(existing.mode) : (0644 & ~currentUmask());
     if (existing.exists && (static_cast<uid_t>(existing.owner) != ::geteuid() || static_cast<gid_t>(existing.group) != ::getegid())) {
         (void)::fchown(fd, static_cast<uid_t>(existing.owner), static_cast<gid_t>(existing.group));  // possible only for root; a best effort
@@ -151,7 +158,25 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
     return names;
 }
 
+// Taking a lock that conflicts with the live writer's tells whether one holds the file; the
+// file is removed only while this lock is held and the name still leads to the very file
+// locked. Where no lock can be taken (none held, but a file system without locks, or a file
+// this user may not open) the file stays: a save never removes what it cannot be sure of.
 void removeUnlessHeld(const std::string& name) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    short type = F_RDLCK;
+    if (fd < 0 && errno == EACCES) {
+        fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        type = F_WRLCK;
+    }
+    if (fd < 0) return;
+    struct stat held {}, named {};
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 &&
+        ::lstat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        ::unlink(name.c_str());
+    }
+    ::close(fd);
 }
