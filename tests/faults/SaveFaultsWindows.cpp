@@ -1,0 +1,159 @@
+// The save's calls on Windows, wrapped through their import slots (-Wl,--wrap=__imp_...):
+// CreateFileW, WriteFile, FlushFileBuffers, CloseHandle, MoveFileExW. A call counts as the
+// save's when it makes a temporary (CREATE_NEW, sharing nothing), is on a handle so made, or
+// moves a name with the temporary's marker; everything else passes through. There is no
+// separate permissions step (the attributes come with the creation) and no folder flush
+// (MOVEFILE_WRITE_THROUGH asks for it), and no umask.
+#include "SaveFaults.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <set>
+
+extern "C" {
+extern decltype(&CreateFileW) __real___imp_CreateFileW;
+extern decltype(&WriteFile) __real___imp_WriteFile;
+extern decltype(&FlushFileBuffers) __real___imp_FlushFileBuffers;
+extern decltype(&CloseHandle) __real___imp_CloseHandle;
+extern decltype(&MoveFileExW) __real___imp_MoveFileExW;
+}
+
+namespace {
+
+std::mutex guard;
+SaveFault armed{};
+bool isArmed = false;
+int32_t calls[7] = {};
+int32_t fired = 0;
+std::set<HANDLE> temporaries;
+
+bool fails(SaveStep step, DWORD* size = nullptr) {
+    if (!isArmed || armed.step != step) return false;
+    const int32_t n = ++calls[static_cast<int32_t>(step)];
+    if (size != nullptr && n <= armed.shortWrites && *size > 1) {
+        *size /= 2;
+        ++fired;
+        return false;
+    }
+    if (n != armed.nth || armed.error == 0) return false;
+    ++fired;
+    SetLastError(static_cast<DWORD>(armed.error));
+    return true;
+}
+
+HANDLE WINAPI createFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                         DWORD flags, HANDLE model) {
+    const bool temporary = disposition == CREATE_NEW && share == 0;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (temporary && fails(SaveStep::CreateTemporary)) return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = __real___imp_CreateFileW(name, access, share, security, disposition, flags, model);
+    std::lock_guard<std::mutex> lock(guard);
+    if (temporary && file != INVALID_HANDLE_VALUE) temporaries.insert(file);
+    return file;
+}
+
+BOOL WINAPI writeFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (temporaries.count(file) != 0 && fails(SaveStep::Write, &size)) {
+            if (written != nullptr) *written = 0;
+            return FALSE;
+        }
+    }
+    return __real___imp_WriteFile(file, data, size, written, overlapped);
+}
+
+BOOL WINAPI flushFileBuffers(HANDLE file) {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (temporaries.count(file) != 0 && fails(SaveStep::Flush)) return FALSE;
+    }
+    return __real___imp_FlushFileBuffers(file);
+}
+
+// The handle is closed even when the close reports an error, as a failed close of a file does.
+BOOL WINAPI closeHandle(HANDLE object) {
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        failed = temporaries.count(object) != 0 && fails(SaveStep::Close);
+        temporaries.erase(object);
+    }
+    const DWORD error = GetLastError();
+    const BOOL closed = __real___imp_CloseHandle(object);
+    if (!failed) return closed;
+    SetLastError(error);
+    return FALSE;
+}
+
+BOOL WINAPI moveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (from != nullptr && std::wcsstr(from, L".brevandel-") != nullptr && fails(SaveStep::Rename)) return FALSE;
+    }
+    return __real___imp_MoveFileExW(from, to, flags);
+}
+
+}  // namespace
+
+extern "C" {
+decltype(&CreateFileW) __wrap___imp_CreateFileW = createFile;
+decltype(&WriteFile) __wrap___imp_WriteFile = writeFile;
+decltype(&FlushFileBuffers) __wrap___imp_FlushFileBuffers = flushFileBuffers;
+decltype(&CloseHandle) __wrap___imp_CloseHandle = closeHandle;
+decltype(&MoveFileExW) __wrap___imp_MoveFileExW = moveFileEx;
+}
+
+std::vector<SaveFault> systemSaveFaults() {
+    using S = SaveStep;
+    return {
+        {"create: ERROR_DISK_FULL", S::CreateTemporary, 1, ERROR_DISK_FULL},
+        {"create: ERROR_WRITE_PROTECT", S::CreateTemporary, 1, ERROR_WRITE_PROTECT},
+        {"create: ERROR_ACCESS_DENIED", S::CreateTemporary, 1, ERROR_ACCESS_DENIED},
+        {"first write: ERROR_DISK_FULL", S::Write, 1, ERROR_DISK_FULL},
+        {"first write: ERROR_NOT_ENOUGH_QUOTA", S::Write, 1, ERROR_NOT_ENOUGH_QUOTA},
+        {"first write: ERROR_IO_DEVICE", S::Write, 1, ERROR_IO_DEVICE},
+        {"a short write, then ERROR_HANDLE_DISK_FULL", S::Write, 2, ERROR_HANDLE_DISK_FULL, 1},
+        {"two short writes, then ERROR_CRC", S::Write, 3, ERROR_CRC, 2},
+        {"short writes only", S::Write, 99, 0, 3, true},
+        {"flush: ERROR_DISK_FULL", S::Flush, 1, ERROR_DISK_FULL},
+        {"flush: ERROR_IO_DEVICE", S::Flush, 1, ERROR_IO_DEVICE},
+        {"close: ERROR_IO_DEVICE", S::Close, 1, ERROR_IO_DEVICE},
+        {"move: ERROR_NOT_SAME_DEVICE", S::Rename, 1, ERROR_NOT_SAME_DEVICE},
+        {"move: ERROR_ACCESS_DENIED", S::Rename, 1, ERROR_ACCESS_DENIED},
+        {"move: ERROR_SHARING_VIOLATION", S::Rename, 1, ERROR_SHARING_VIOLATION},
+        {"move: ERROR_WRITE_PROTECT", S::Rename, 1, ERROR_WRITE_PROTECT},
+        {"move: ERROR_DISK_FULL", S::Rename, 1, ERROR_DISK_FULL},
+    };
+}
+
+void armSaveFault(const SaveFault& fault) {
+    std::lock_guard<std::mutex> lock(guard);
+    armed = fault;
+    isArmed = true;
+    std::memset(calls, 0, sizeof calls);
+    fired = 0;
+}
+
+void disarmSaveFaults() {
+    std::lock_guard<std::mutex> lock(guard);
+    isArmed = false;
+}
+
+int32_t saveFaultsFired() {
+    std::lock_guard<std::mutex> lock(guard);
+    return fired;
+}
+
+int32_t umaskSettings() { return 0; }
+
+int32_t openHandles() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return static_cast<int32_t>(count);
+}
