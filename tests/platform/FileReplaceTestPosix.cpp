@@ -6,18 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FileReplace.h"
 #include "FileReplaceTestSystem.h"
 #include "Files.h"
+#include "ProcessId.h"
 #include "ProcessIdTestSystem.h"
 #include "TempFolder.h"
 
@@ -170,6 +173,78 @@ TEST(AtomicSave, TheTemporaryOfALiveSaveStaysWhateverPidItNames) {
     EXPECT_EQ(readFile(target), kBytes);
     close(begun[0]);
     close(begun[1]);
+}
+
+// The same with a real pid namespace, where root may make one: the writer's pid there is
+// the smallest that no process here has, so by its name alone its temporary is an ended
+// writer's; the lock keeps it until the namespace is killed.
+TEST(AtomicSave, AsRootASaveInAnotherPidNamespaceKeepsItsTemporary) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    pid_t unused = 0;
+    for (pid_t id = 2; id < 32768 && unused == 0; ++id) {
+        if (!processIsRunning(id)) unused = id;
+    }
+    ASSERT_GT(unused, 1);
+    TempFolder folder;
+    const std::string target = folder.file("shared.srt");
+    writeFile(target, "previous");
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWPID) != 0) {
+            (void)!write(told[1], "u", 1);
+            _exit(0);
+        }
+        const pid_t init = fork();  // pid 1 there; the namespace ends with it
+        if (init == 0) {
+            for (;;) {
+                const pid_t writer = fork();
+                if (writer < 0) _exit(1);
+                if (writer == 0) {
+                    if (getpid() < unused) _exit(0);  // uses up a pid of the namespace
+                    FileReplacement save;
+                    const bool ok = getpid() == unused && beginFileReplacement(save, target);
+                    (void)!write(told[1], ok ? "b" : "f", 1);
+                    for (;;) pause();
+                }
+                int status = 0;
+                waitpid(writer, &status, 0);
+                if (writer >= unused) _exit(0);
+            }
+        }
+        (void)!write(told[1], &init, sizeof init);
+        int status = 0;
+        waitpid(init, &status, 0);
+        _exit(0);
+    }
+    close(told[1]);
+    char first = 0;
+    ASSERT_EQ(read(told[0], &first, 1), 1);
+    if (first == 'u') {
+        waitpid(child, nullptr, 0);
+        close(told[0]);
+        GTEST_SKIP() << "no new pid namespace here";
+    }
+    pid_t init = 0;
+    std::memcpy(&init, &first, 1);
+    ASSERT_EQ(read(told[0], reinterpret_cast<char*>(&init) + 1, sizeof init - 1), static_cast<ssize_t>(sizeof init - 1));
+    char ok = 0;
+    ASSERT_EQ(read(told[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'b');
+    std::vector<std::string> entries = folderEntries(folder.path);
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string theirs = entries[0] == "shared.srt" ? entries[1] : entries[0];
+    EXPECT_EQ(temporaryWriter("shared.srt", theirs), unused);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), entries);
+
+    kill(init, SIGKILL);  // and with it the writer
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
+    close(told[0]);
 }
 
 // A process of another user answers "not permitted" to the check, and still runs: its
