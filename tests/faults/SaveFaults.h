@@ -25,6 +25,7 @@ struct SaveFault {
     int32_t error = 0;           // what it fails with: errno, or a Windows error code; 0 none
     int32_t shortWrites = 0;     // the writes before the failing one take half of what they are given
     bool saveSucceeds = false;   // the save still succeeds: short writes alone, a folder flush
+    int32_t repeats = 1;         // how many calls fail in a row from the nth
 };
 
 /* the faults this system's save can meet, each step with the errors it really returns */

@@ -47,7 +47,7 @@ bool fails(SaveStep step, size_t* size = nullptr) {
         ++fired;
         return false;
     }
-    if (n != armed.nth || armed.error == 0) return false;
+    if (n < armed.nth || n >= armed.nth + armed.repeats || armed.error == 0) return false;
     ++fired;
     errno = armed.error;
     return true;

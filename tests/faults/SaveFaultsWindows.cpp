@@ -1,5 +1,6 @@
 // The save's calls on Windows, wrapped through their import slots (-Wl,--wrap=__imp_...):
-// CreateFileW, WriteFile, FlushFileBuffers, CloseHandle, MoveFileExW. A call counts as the
+// CreateFileW, WriteFile, FlushFileBuffers, CloseHandle, MoveFileExW and ReplaceFileW (both
+// the Rename step). A call counts as the
 // save's when it makes a temporary (CREATE_NEW, sharing nothing), is on a handle so made, or
 // moves a name with the temporary's marker; everything else passes through. There is no
 // separate permissions step (the attributes come with the creation) and no folder flush
@@ -19,6 +20,7 @@ extern decltype(&WriteFile) __real___imp_WriteFile;
 extern decltype(&FlushFileBuffers) __real___imp_FlushFileBuffers;
 extern decltype(&CloseHandle) __real___imp_CloseHandle;
 extern decltype(&MoveFileExW) __real___imp_MoveFileExW;
+extern decltype(&ReplaceFileW) __real___imp_ReplaceFileW;
 }
 
 namespace {
@@ -38,7 +40,7 @@ bool fails(SaveStep step, DWORD* size = nullptr) {
         ++fired;
         return false;
     }
-    if (n != armed.nth || armed.error == 0) return false;
+    if (n < armed.nth || n >= armed.nth + armed.repeats || armed.error == 0) return false;
     ++fired;
     SetLastError(static_cast<DWORD>(armed.error));
     return true;
@@ -99,6 +101,16 @@ BOOL WINAPI moveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return __real___imp_MoveFileExW(from, to, flags);
 }
 
+BOOL WINAPI replaceFile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                        LPVOID reserved) {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (replacement != nullptr && std::wcsstr(replacement, L".brevandel-") != nullptr && fails(SaveStep::Rename))
+            return FALSE;
+    }
+    return __real___imp_ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,6 +119,7 @@ decltype(&WriteFile) __wrap___imp_WriteFile = writeFile;
 decltype(&FlushFileBuffers) __wrap___imp_FlushFileBuffers = flushFileBuffers;
 decltype(&CloseHandle) __wrap___imp_CloseHandle = closeHandle;
 decltype(&MoveFileExW) __wrap___imp_MoveFileExW = moveFileEx;
+decltype(&ReplaceFileW) __wrap___imp_ReplaceFileW = replaceFile;
 }
 
 std::vector<SaveFault> systemSaveFaults() {
@@ -126,7 +139,8 @@ std::vector<SaveFault> systemSaveFaults() {
         {"close: ERROR_IO_DEVICE", S::Close, 1, ERROR_IO_DEVICE},
         {"move: ERROR_NOT_SAME_DEVICE", S::Rename, 1, ERROR_NOT_SAME_DEVICE},
         {"move: ERROR_ACCESS_DENIED", S::Rename, 1, ERROR_ACCESS_DENIED},
-        {"move: ERROR_SHARING_VIOLATION", S::Rename, 1, ERROR_SHARING_VIOLATION},
+        {"move: a sharing violation (a scanner), then moved", S::Rename, 1, ERROR_SHARING_VIOLATION, 0, true},
+        {"move: ten sharing violations, then moved", S::Rename, 1, ERROR_SHARING_VIOLATION, 0, true, 10},
         {"move: ERROR_WRITE_PROTECT", S::Rename, 1, ERROR_WRITE_PROTECT},
         {"move: ERROR_DISK_FULL", S::Rename, 1, ERROR_DISK_FULL},
     };

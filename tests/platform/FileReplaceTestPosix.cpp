@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,6 +157,7 @@ TEST(AtomicSave, TheTemporaryOfALiveSaveStaysWhateverPidItNames) {
         FileReplacement save;
         const bool ok = beginFileReplacement(save, target) && rename(save.temporary.c_str(), faked.c_str()) == 0;
         (void)!write(begun[1], ok ? "b" : "f", 1);
+        if (!ok) _exit(1);
         for (;;) pause();  // writing, as far as anyone can tell, until killed
     }
     char ok = 0;
@@ -175,6 +176,12 @@ TEST(AtomicSave, TheTemporaryOfALiveSaveStaysWhateverPidItNames) {
     close(begun[1]);
 }
 
+// Reads one message of size bytes from fd, waiting at most 20 s; false when none came whole.
+bool readMessage(int fd, void* message, size_t size) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, 20000) == 1 && read(fd, message, size) == static_cast<ssize_t>(size);
+}
+
 // The same with a real pid namespace, where root may make one: the writer's pid there is
 // the smallest that no process here has, so by its name alone its temporary is an ended
 // writer's; the lock keeps it until the namespace is killed.
@@ -188,17 +195,15 @@ TEST(AtomicSave, AsRootASaveInAnotherPidNamespaceKeepsItsTemporary) {
     TempFolder folder;
     const std::string target = folder.file("shared.srt");
     writeFile(target, "previous");
-    int told[2];
+    int initPid[2], told[2];  // the namespace's init, as this namespace sees it; the writer's 'b' or 'f'
+    ASSERT_EQ(pipe(initPid), 0);
     ASSERT_EQ(pipe(told), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (unshare(CLONE_NEWPID) != 0) {
-            (void)!write(told[1], "u", 1);
-            _exit(0);
-        }
-        const pid_t init = fork();  // pid 1 there; the namespace ends with it
-        if (init == 0) {
+        pid_t init = 0;  // 0: no namespace could be made
+        if (unshare(CLONE_NEWPID) == 0) init = fork();  // pid 1 there; the namespace ends with it
+        if (init == 0 && getpid() == 1) {
             for (;;) {
                 const pid_t writer = fork();
                 if (writer < 0) _exit(1);
@@ -207,31 +212,34 @@ TEST(AtomicSave, AsRootASaveInAnotherPidNamespaceKeepsItsTemporary) {
                     FileReplacement save;
                     const bool ok = getpid() == unused && beginFileReplacement(save, target);
                     (void)!write(told[1], ok ? "b" : "f", 1);
-                    for (;;) pause();
+                    for (;;) pause();  // writing, as far as anyone can tell, until killed
                 }
                 int status = 0;
                 waitpid(writer, &status, 0);
                 if (writer >= unused) _exit(0);
             }
         }
-        (void)!write(told[1], &init, sizeof init);
-        int status = 0;
-        waitpid(init, &status, 0);
+        (void)!write(initPid[1], &init, sizeof init);
+        if (init > 0) waitpid(init, nullptr, 0);
         _exit(0);
     }
+    close(initPid[1]);
     close(told[1]);
-    char first = 0;
-    ASSERT_EQ(read(told[0], &first, 1), 1);
-    if (first == 'u') {
-        waitpid(child, nullptr, 0);
-        close(told[0]);
-        GTEST_SKIP() << "no new pid namespace here";
-    }
-    pid_t init = 0;
-    std::memcpy(&init, &first, 1);
-    ASSERT_EQ(read(told[0], reinterpret_cast<char*>(&init) + 1, sizeof init - 1), static_cast<ssize_t>(sizeof init - 1));
+    // However the test ends, the namespace and the child end with it.
+    struct Reaper {
+        pid_t child, init = 0;
+        int pipes[2];
+        ~Reaper() {
+            if (init > 0) kill(init, SIGKILL);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            for (int fd : pipes) close(fd);
+        }
+    } reaper{child, 0, {initPid[0], told[0]}};
+    ASSERT_TRUE(readMessage(initPid[0], &reaper.init, sizeof reaper.init));
+    if (reaper.init == 0) GTEST_SKIP() << "no new pid namespace here";
     char ok = 0;
-    ASSERT_EQ(read(told[0], &ok, 1), 1);
+    ASSERT_TRUE(readMessage(told[0], &ok, 1));
     ASSERT_EQ(ok, 'b');
     std::vector<std::string> entries = folderEntries(folder.path);
     ASSERT_EQ(entries.size(), 2u);
@@ -240,11 +248,11 @@ TEST(AtomicSave, AsRootASaveInAnotherPidNamespaceKeepsItsTemporary) {
     EXPECT_TRUE(replaceFileContents(target, kBytes));
     EXPECT_EQ(folderEntries(folder.path), entries);
 
-    kill(init, SIGKILL);  // and with it the writer
+    kill(reaper.init, SIGKILL);  // and with it the writer
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    reaper.init = 0;
     EXPECT_TRUE(replaceFileContents(target, kBytes));
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
-    close(told[0]);
 }
 
 // A process of another user answers "not permitted" to the check, and still runs: its

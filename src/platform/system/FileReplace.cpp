@@ -105,7 +105,9 @@ bool commitFileReplacement(FileReplacement& replacement, std::string_view bytes)
         return false;
     }
     replacement.handle = -1;
-    if (!closeTemporary(handle) || !moveTemporary(replacement.temporary, replacement.target)) {
+    bool keepTemporary = false;
+    if (!closeTemporary(handle) || !moveTemporary(replacement.temporary, replacement.target, keepTemporary)) {
+        if (keepTemporary) replacement.temporary.clear();  // the one whole copy of the new content
         abandonFileReplacement(replacement);
         return false;
     }

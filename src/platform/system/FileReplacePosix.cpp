@@ -133,7 +133,8 @@ bool flushTemporary(intptr_t handle) { return ::fsync(static_cast<int>(handle)) 
 
 bool closeTemporary(intptr_t handle) { return ::close(static_cast<int>(handle)) == 0; }
 
-bool moveTemporary(const std::string& temporary, const std::string& target) {
+bool moveTemporary(const std::string& temporary, const std::string& target, bool& keepTemporary) {
+    keepTemporary = false;
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 

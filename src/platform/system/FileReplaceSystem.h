@@ -38,8 +38,10 @@ bool writeTemporary(intptr_t handle, std::string_view bytes);
 bool flushTemporary(intptr_t handle);
 /* closes the temporary; false when the system reports an error in doing so */
 bool closeTemporary(intptr_t handle);
-/* renames the closed temporary over target in one step */
-bool moveTemporary(const std::string& temporary, const std::string& target);
+/* puts the closed temporary's content in target's place: in one step where the system can;
+   false when it cannot, with keepTemporary true when target may then be incomplete, so that
+   the temporary is the one whole copy of the new content and must stay */
+bool moveTemporary(const std::string& temporary, const std::string& target, bool& keepTemporary);
 /* makes the folder's entries (a rename in it) durable, where the system can; folder is a
    prefix of names ("" the working folder); best effort */
 void flushFolder(const std::string& folder);

@@ -1,10 +1,10 @@
 // The file replacement's system calls on Windows: a temporary created new beside the target
 // (never opened over an existing file) and held without sharing while it is written,
-// WriteFile, FlushFileBuffers, then MoveFileExW with MOVEFILE_REPLACE_EXISTING |
-// MOVEFILE_WRITE_THROUGH puts it in the target's place in one rename. Paths arrive as ANSI
-// code page bytes, the encoding of the command line; the names are made on those bytes by the
-// shared rules (FileReplace.cpp) and widened for each W call, so the system sees the very name
-// the user typed.
+// WriteFile, FlushFileBuffers, then ReplaceFileW over an existing target (which keeps what the
+// target's file had: access list, owner, attributes, streams) or MoveFileExW to a missing one.
+// Paths arrive as ANSI code page bytes, the encoding of the command line; the names are made
+// on those bytes by the shared rules (FileReplace.cpp) and widened for each W call, so the
+// system sees the very name the user typed.
 #include "FileReplace.h"
 #include "FileReplaceSystem.h"
 #include "ProcessId.h"
@@ -127,9 +127,100 @@ bool flushTemporary(intptr_t handle) { return FlushFileBuffers(handleOf(handle))
 
 bool closeTemporary(intptr_t handle) { return CloseHandle(handleOf(handle)) != 0; }
 
-bool moveTemporary(const std::string& temporary, const std::string& target) {
-    return MoveFileExW(widen(temporary).c_str(), widen(target).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+namespace {
+
+constexpr int32_t kMoveAttempts = 11;  // the first and 10 more, kMoveWaitMs apart: about a second
+constexpr DWORD kMoveWaitMs = 100;
+
+// Errors that another program's open handle causes and that end when it closes: a virus
+// scanner or indexer opening the new temporary, or a reader of the output.
+bool isSharingError(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// The absolute form of name: wine's ReplaceFileW fails on a relative one (ERROR_DIRECTORY).
+std::wstring absolute(const std::wstring& name) {
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return name;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return name;
+    full.resize(length);
+    return full;
+}
+
+// Copies the temporary's bytes over the output's through a handle that shares everything, as
+// a plain overwrite would, for an output that another program holds without delete sharing
+// (so that it can be neither replaced nor renamed over). The temporary still holds the whole
+// new content while the output is written; keepTemporary says whether it must stay so.
+bool overwriteInPlace(const std::wstring& from, const std::wstring& to, bool& keepTemporary) {
+    HANDLE source = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) return false;
+    HANDLE output = CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        CloseHandle(source);
+        return false;  // held without write sharing: an overwrite could not be done either
+    }
+    keepTemporary = true;  // from here on the output may be part old, part new
+    std::vector<char> buffer(1 << 20);
+    bool copied = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) copied = false;
+        if (!copied || got == 0) break;
+        DWORD put = 0;
+        if (!WriteFile(output, buffer.data(), got, &put, nullptr) || put != got) {
+            copied = false;
+            break;
+        }
+    }
+    copied = copied && SetEndOfFile(output) && FlushFileBuffers(output);
+    CloseHandle(output);
+    CloseHandle(source);
+    if (!copied) return false;
+    keepTemporary = false;
+    DeleteFileW(from.c_str());  // its content is the output's now
+    return true;
+}
+
+// Whether name can be opened for deleting now, as ReplaceFileW and MoveFileExW must: false
+// while another program holds it without delete sharing. Asked first, since wine's
+// ReplaceFileW leaves a file of its own (rf*.tmp) beside the output each time it fails so.
+bool deletableNow(const std::wstring& name) {
+    HANDLE file = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    return !isSharingError(GetLastError());
+}
+
+}  // namespace
+
+// An existing output is replaced with ReplaceFileW, which keeps its access list, owner,
+// attributes and streams; a missing one gets the temporary moved to its name. Sharing
+// errors are tried again for about a second; an output still held without delete sharing is
+// then overwritten in place from the temporary.
+bool moveTemporary(const std::string& temporary, const std::string& target, bool& keepTemporary) {
+    keepTemporary = false;
+    const std::wstring from = absolute(widen(temporary)), to = absolute(widen(target));
+    bool exists = false;
+    for (int32_t attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        if (attempt > 0) Sleep(kMoveWaitMs);
+        exists = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!deletableNow(from) || (exists && !deletableNow(to))) continue;
+        const BOOL moved = exists ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                                 nullptr, nullptr)
+                                  : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (moved) return true;
+        if (!isSharingError(GetLastError())) return false;
+    }
+    return exists && overwriteInPlace(from, to, keepTemporary);
 }
 
 // MOVEFILE_WRITE_THROUGH already asked for the rename to reach the disk.
