@@ -4,9 +4,6 @@
 // writes, an interrupted write, the flush of the folder after the rename) still save.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,18 +13,6 @@
 #include "TempFolder.h"
 
 namespace {
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // About 200 KB, so that short writes leave more to write, each byte telling its save apart.
 std::string savedBytes(char mark) {

@@ -2,7 +2,7 @@
 // folder's open and fsync. A call counts as the save's when it is on a file the save made
 // (a descriptor mkstemps returned, a rename of a name with the temporary's marker) or on a
 // folder opened for flushing; everything else, the test's own files too, passes through.
-#include "SaveFaults.h"
+#include "SaveFaultsArmed.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 extern "C" {
@@ -30,26 +29,16 @@ mode_t __real_umask(mode_t mask);
 
 namespace {
 
-std::mutex guard;
-SaveFault armed{};
-bool isArmed = false;
-int32_t calls[7] = {};  // of each step since armed
-int32_t fired = 0;
 std::set<int> temporaries, folders;  // descriptors of the save's files
 std::atomic<int32_t> umasks{0};
 
-// Whether the call of step now made fails (errno set); shortens size for a short write.
+// Whether the call of step now made fails, with errno set; the lock is held.
 bool fails(SaveStep step, size_t* size = nullptr) {
-    if (!isArmed || armed.step != step) return false;
-    const int32_t n = ++calls[static_cast<int32_t>(step)];
-    if (size != nullptr && n <= armed.shortWrites && *size > 1) {
-        *size /= 2;
-        ++fired;
-        return false;
-    }
-    if (n < armed.nth || n >= armed.nth + armed.repeats || armed.error == 0) return false;
-    ++fired;
-    errno = armed.error;
+    uint64_t wide = size != nullptr ? *size : 0;
+    const int32_t error = armedFailure(step, size != nullptr ? &wide : nullptr);
+    if (size != nullptr) *size = static_cast<size_t>(wide);
+    if (error == 0) return false;
+    errno = error;
     return true;
 }
 
@@ -87,24 +76,6 @@ std::vector<SaveFault> systemSaveFaults() {
     };
 }
 
-void armSaveFault(const SaveFault& fault) {
-    std::lock_guard<std::mutex> lock(guard);
-    armed = fault;
-    isArmed = true;
-    std::memset(calls, 0, sizeof calls);
-    fired = 0;
-}
-
-void disarmSaveFaults() {
-    std::lock_guard<std::mutex> lock(guard);
-    isArmed = false;
-}
-
-int32_t saveFaultsFired() {
-    std::lock_guard<std::mutex> lock(guard);
-    return fired;
-}
-
 int32_t umaskSettings() { return umasks.load(); }
 
 int32_t openHandles() {
@@ -121,18 +92,18 @@ extern "C" {
 
 int __wrap_mkstemps(char* pattern, int suffixLength) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (fails(SaveStep::CreateTemporary)) return -1;
     }
     const int fd = __real_mkstemps(pattern, suffixLength);
-    std::lock_guard<std::mutex> lock(guard);
+    std::lock_guard<std::mutex> lock(saveFaultsLock());
     if (fd >= 0) temporaries.insert(fd);
     return fd;
 }
 
 int __wrap_fchmod(int fd, mode_t mode) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporaries.count(fd) != 0 && fails(SaveStep::SetPermissions)) return -1;
     }
     return __real_fchmod(fd, mode);
@@ -140,7 +111,7 @@ int __wrap_fchmod(int fd, mode_t mode) {
 
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporaries.count(fd) != 0 && fails(SaveStep::Write, &size)) return -1;
     }
     return __real_write(fd, data, size);
@@ -148,7 +119,7 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
 
 int __wrap_fsync(int fd) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporaries.count(fd) != 0 && fails(SaveStep::Flush)) return -1;
         if (folders.count(fd) != 0 && fails(SaveStep::FolderFlush)) return -1;
     }
@@ -160,7 +131,7 @@ int __wrap_close(int fd) {
     bool failed = false;
     int error = 0;
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporaries.count(fd) != 0 && fails(SaveStep::Close)) {
             failed = true;
             error = errno;
@@ -176,7 +147,7 @@ int __wrap_close(int fd) {
 
 int __wrap_rename(const char* from, const char* to) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (std::strstr(from, ".brevandel-") != nullptr && fails(SaveStep::Rename)) return -1;
     }
     return __real_rename(from, to);
@@ -192,7 +163,7 @@ int __wrap_open(const char* path, int flags, ...) {
     }
     const int fd = __real_open(path, flags, mode);
     if (fd >= 0 && (flags & O_DIRECTORY) != 0) {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         folders.insert(fd);
     }
     return fd;

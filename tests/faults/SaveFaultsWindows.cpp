@@ -5,13 +5,11 @@
 // moves a name with the temporary's marker; everything else passes through. There is no
 // separate permissions step (the attributes come with the creation) and no folder flush
 // (MOVEFILE_WRITE_THROUGH asks for it), and no umask.
-#include "SaveFaults.h"
+#include "SaveFaultsArmed.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <set>
 
 extern "C" {
@@ -25,24 +23,15 @@ extern decltype(&ReplaceFileW) __real___imp_ReplaceFileW;
 
 namespace {
 
-std::mutex guard;
-SaveFault armed{};
-bool isArmed = false;
-int32_t calls[7] = {};
-int32_t fired = 0;
-std::set<HANDLE> temporaries;
+std::set<HANDLE> temporaries;  // the save's temporaries
 
+// Whether the call of step now made fails, with the last error set; the lock is held.
 bool fails(SaveStep step, DWORD* size = nullptr) {
-    if (!isArmed || armed.step != step) return false;
-    const int32_t n = ++calls[static_cast<int32_t>(step)];
-    if (size != nullptr && n <= armed.shortWrites && *size > 1) {
-        *size /= 2;
-        ++fired;
-        return false;
-    }
-    if (n < armed.nth || n >= armed.nth + armed.repeats || armed.error == 0) return false;
-    ++fired;
-    SetLastError(static_cast<DWORD>(armed.error));
+    uint64_t wide = size != nullptr ? *size : 0;
+    const int32_t error = armedFailure(step, size != nullptr ? &wide : nullptr);
+    if (size != nullptr) *size = static_cast<DWORD>(wide);
+    if (error == 0) return false;
+    SetLastError(static_cast<DWORD>(error));
     return true;
 }
 
@@ -50,18 +39,18 @@ HANDLE WINAPI createFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATT
                          DWORD flags, HANDLE model) {
     const bool temporary = disposition == CREATE_NEW && share == 0;
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporary && fails(SaveStep::CreateTemporary)) return INVALID_HANDLE_VALUE;
     }
     HANDLE file = __real___imp_CreateFileW(name, access, share, security, disposition, flags, model);
-    std::lock_guard<std::mutex> lock(guard);
+    std::lock_guard<std::mutex> lock(saveFaultsLock());
     if (temporary && file != INVALID_HANDLE_VALUE) temporaries.insert(file);
     return file;
 }
 
 BOOL WINAPI writeFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporaries.count(file) != 0 && fails(SaveStep::Write, &size)) {
             if (written != nullptr) *written = 0;
             return FALSE;
@@ -72,7 +61,7 @@ BOOL WINAPI writeFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LP
 
 BOOL WINAPI flushFileBuffers(HANDLE file) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporaries.count(file) != 0 && fails(SaveStep::Flush)) return FALSE;
     }
     return __real___imp_FlushFileBuffers(file);
@@ -82,7 +71,7 @@ BOOL WINAPI flushFileBuffers(HANDLE file) {
 BOOL WINAPI closeHandle(HANDLE object) {
     bool failed = false;
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         failed = temporaries.count(object) != 0 && fails(SaveStep::Close);
         temporaries.erase(object);
     }
@@ -95,7 +84,7 @@ BOOL WINAPI closeHandle(HANDLE object) {
 
 BOOL WINAPI moveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (from != nullptr && std::wcsstr(from, L".brevandel-") != nullptr && fails(SaveStep::Rename)) return FALSE;
     }
     return __real___imp_MoveFileExW(from, to, flags);
@@ -104,7 +93,7 @@ BOOL WINAPI moveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
 BOOL WINAPI replaceFile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                         LPVOID reserved) {
     {
-        std::lock_guard<std::mutex> lock(guard);
+        std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (replacement != nullptr && std::wcsstr(replacement, L".brevandel-") != nullptr && fails(SaveStep::Rename))
             return FALSE;
     }
@@ -144,24 +133,6 @@ std::vector<SaveFault> systemSaveFaults() {
         {"move: ERROR_WRITE_PROTECT", S::Rename, 1, ERROR_WRITE_PROTECT},
         {"move: ERROR_DISK_FULL", S::Rename, 1, ERROR_DISK_FULL},
     };
-}
-
-void armSaveFault(const SaveFault& fault) {
-    std::lock_guard<std::mutex> lock(guard);
-    armed = fault;
-    isArmed = true;
-    std::memset(calls, 0, sizeof calls);
-    fired = 0;
-}
-
-void disarmSaveFaults() {
-    std::lock_guard<std::mutex> lock(guard);
-    isArmed = false;
-}
-
-int32_t saveFaultsFired() {
-    std::lock_guard<std::mutex> lock(guard);
-    return fired;
 }
 
 int32_t umaskSettings() { return 0; }

@@ -6,7 +6,6 @@
 // write fail are in FileReplaceTestPosix.cpp and FileReplaceTestWindows.cpp.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,18 +20,6 @@
 #include "ProcessId.h"
 #include "ProcessIdTestSystem.h"
 #include "TempFolder.h"
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 namespace {
 

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "FileReplace.h"
+#include "Files.h"
 
 inline constexpr std::string_view kBytes = "1\r\n00:00:01,000 --> 00:00:03,500\r\nFirst line\r\n";
-
-/* the names in folder, sorted, without "." and ".." */
-std::vector<std::string> folderEntries(const std::string& folder);
 
 /* swaps the begun replacement's open temporary for a handle that refuses every write */
 void makeFurtherWritesFail(FileReplacement& replacement);
