@@ -7,7 +7,7 @@ namespace {
 
 SaveFault armed{};
 bool isArmed = false;
-std::array<int32_t, 7> calls{};  // of each step since armed
+std::array<int32_t, 8> calls{};  // of each step since armed
 int32_t fired = 0;
 
 }  // namespace

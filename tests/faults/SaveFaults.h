@@ -16,6 +16,7 @@ enum class SaveStep : int32_t {
     Close,            // closing the temporary
     Rename,           // putting the temporary in the output's place
     FolderFlush,      // making the rename durable
+    Overwrite,        // Windows: each write of the bytes into an output held without delete sharing
 };
 
 struct SaveFault {

@@ -24,6 +24,7 @@ extern decltype(&ReplaceFileW) __real___imp_ReplaceFileW;
 namespace {
 
 std::set<HANDLE> temporaries;  // the save's temporaries
+std::set<HANDLE> outputs;      // outputs opened for writing, sharing everything, as the overwrite opens them
 
 // Whether the call of step now made fails, with the last error set; the lock is held.
 bool fails(SaveStep step, DWORD* size = nullptr) {
@@ -38,6 +39,8 @@ bool fails(SaveStep step, DWORD* size = nullptr) {
 HANDLE WINAPI createFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                          DWORD flags, HANDLE model) {
     const bool temporary = disposition == CREATE_NEW && share == 0;
+    const bool output = disposition == OPEN_EXISTING && (access & GENERIC_WRITE) != 0 &&
+                        share == (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     {
         std::lock_guard<std::mutex> lock(saveFaultsLock());
         if (temporary && fails(SaveStep::CreateTemporary)) return INVALID_HANDLE_VALUE;
@@ -45,13 +48,15 @@ HANDLE WINAPI createFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     HANDLE file = __real___imp_CreateFileW(name, access, share, security, disposition, flags, model);
     std::lock_guard<std::mutex> lock(saveFaultsLock());
     if (temporary && file != INVALID_HANDLE_VALUE) temporaries.insert(file);
+    if (output && file != INVALID_HANDLE_VALUE) outputs.insert(file);
     return file;
 }
 
 BOOL WINAPI writeFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
     {
         std::lock_guard<std::mutex> lock(saveFaultsLock());
-        if (temporaries.count(file) != 0 && fails(SaveStep::Write, &size)) {
+        if ((temporaries.count(file) != 0 && fails(SaveStep::Write, &size)) ||
+            (outputs.count(file) != 0 && fails(SaveStep::Overwrite, &size))) {
             if (written != nullptr) *written = 0;
             return FALSE;
         }
@@ -74,6 +79,7 @@ BOOL WINAPI closeHandle(HANDLE object) {
         std::lock_guard<std::mutex> lock(saveFaultsLock());
         failed = temporaries.count(object) != 0 && fails(SaveStep::Close);
         temporaries.erase(object);
+        outputs.erase(object);
     }
     const DWORD error = GetLastError();
     const BOOL closed = __real___imp_CloseHandle(object);
