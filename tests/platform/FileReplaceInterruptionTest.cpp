@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -43,42 +44,65 @@ std::vector<std::string> temporariesIn(const std::string& folder) {
     return names;
 }
 
+// A child saves over and over, each save with its own bytes, and tells the parent through a
+// pipe after each save that returned true; it is killed at a random moment once it has told
+// of its first. The file then holds the last save it told of, or the one it was in when
+// killed, whole: never an older one, so every told save really replaced the file.
 TEST(SaveInterruption, KilledSavesLeaveAWholeFile) {
     TempFolder folder;
     const std::string target = folder.file("killed.srt");
+    std::vector<std::string> saves;  // what the child's save i writes: saves[i % size]
+    for (char mark = 'a'; mark <= 'z'; ++mark) saves.push_back(bigBytes(mark));
     const std::string bytesA = bigBytes('A');
-    const std::string bytesB = bigBytes('B');
     ASSERT_TRUE(replaceFileContents(target, bytesA));
 
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> delayMicros(0, 12000);
-    int sawA = 0, sawB = 0, strays = 0;
+    int64_t told = 0;
+    int strays = 0, inFlight = 0;
     for (int round = 0; round < 200; ++round) {
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) replaceFileContents(target, i % 2 == 0 ? bytesB : bytesA);
-            _exit(0);
+            close(done[0]);
+            for (size_t i = 0;; ++i) {
+                if (replaceFileContents(target, saves[i % saves.size()])) (void)!write(done[1], "s", 1);
+            }
         }
+        close(done[1]);
+        pollfd first{done[0], POLLIN, 0};
+        ASSERT_EQ(poll(&first, 1, 20000), 1) << "round " << round << ": the child's first save never completed";
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        size_t completed = 0;
+        char buffer[256];
+        for (ssize_t n; (n = read(done[0], buffer, sizeof buffer)) > 0;) completed += static_cast<size_t>(n);
+        close(done[0]);
+        ASSERT_GE(completed, 1u) << "round " << round;
+        told += static_cast<int64_t>(completed);
 
         const std::string now = readFile(target);
-        ASSERT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
-        (now == bytesA ? sawA : sawB)++;
+        const std::string& last = saves[(completed - 1) % saves.size()];
+        const std::string& next = saves[completed % saves.size()];
+        ASSERT_TRUE(now == last || now == next)
+            << "round " << round << ": " << completed << " saves told, " << now.size() << " bytes";
+        if (now == next) ++inFlight;
         const std::vector<std::string> left = temporariesIn(folder.path);
         ASSERT_LE(left.size(), 1u) << "round " << round;
         if (!left.empty()) {
             ++strays;
             // The next save removes the stray.
-            ASSERT_TRUE(replaceFileContents(target, now == bytesA ? bytesB : bytesA));
+            ASSERT_TRUE(replaceFileContents(target, bytesA));
             ASSERT_TRUE(temporariesIn(folder.path).empty()) << "round " << round;
         }
     }
     // Printed, not asserted: how the kills fell depends on the machine's speed.
-    std::printf("kills: %d left A, %d left B, %d left a stray temporary\n", sawA, sawB, strays);
+    std::printf("kills: %lld saves completed in all, %d kills after a rename not yet told, %d left a stray temporary\n",
+                static_cast<long long>(told), inFlight, strays);
 }
 
 // A scratch folder on a tmpfs of the given size; skipped when mounting is not permitted.

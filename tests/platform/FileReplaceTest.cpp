@@ -6,7 +6,6 @@
 // write fail are in FileReplaceTestPosix.cpp and FileReplaceTestWindows.cpp.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,18 +20,6 @@
 #include "ProcessId.h"
 #include "ProcessIdTestSystem.h"
 #include "TempFolder.h"
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 namespace {
 
@@ -181,6 +168,23 @@ TEST(AtomicSave, NextSaveRemovesOnlyTemporariesOfEndedWritersOfTheSameTarget) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folderEntries(folder.path), expected);
     EXPECT_EQ(readFile(folder.file("film.srt.srt.tmp-backup")), "not the output");
+}
+
+// A temporary that a running save holds (its lock on POSIX, its handle on Windows) stays even
+// when the pid in its name has ended, as a writer's in another pid namespace may look; once let
+// go of, the next save removes it.
+TEST(AtomicSave, AHeldTemporaryStaysUntilLetGo) {
+    TempFolder folder;
+    const std::string target = folder.file("film.srt");
+    const std::string name = "film.srt.brevandel-" + std::to_string(runAndWaitForChild()) + "-hElD00.tmp";
+    writeFile(folder.file(name), "a live save's bytes");
+    const intptr_t held = holdAsASaveDoes(folder.file(name));
+    ASSERT_NE(held, -1);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"film.srt", name}));
+    releaseHeld(held);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"film.srt"});
 }
 
 // A name in the ANSI code page on Windows (Windows-1250 on a Czech system: 0xE8 is c with

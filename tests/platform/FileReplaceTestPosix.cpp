@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "FileReplace.h"
 #include "FileReplaceTestSystem.h"
 #include "Files.h"
+#include "ProcessId.h"
 #include "ProcessIdTestSystem.h"
 #include "TempFolder.h"
 
@@ -24,6 +28,21 @@ void makeFurtherWritesFail(FileReplacement& replacement) {
     close(static_cast<int>(replacement.handle));
     replacement.handle = open("/dev/null", O_RDONLY);
 }
+
+intptr_t holdAsASaveDoes(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void releaseHeld(intptr_t held) { close(static_cast<int>(held)); }
 
 namespace {
 
@@ -119,6 +138,121 @@ TEST(AtomicSave, ASaveLeavesTheTemporaryOfAnotherRunningSave) {
     EXPECT_EQ(readFile(target), "from the child");
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
     for (int fd : {begun[0], begun[1], go[0], go[1]}) close(fd);
+}
+
+// A save in another pid namespace (another container sharing the folder) names a pid that
+// means nothing here, often one that no process here has: its temporary looks like an ended
+// writer's by the name alone. The lock its save takes tells it is live; once that save is
+// killed, the next save here removes what it left.
+TEST(AtomicSave, TheTemporaryOfALiveSaveStaysWhateverPidItNames) {
+    TempFolder folder;
+    const std::string target = folder.file("shared.srt");
+    writeFile(target, "previous");
+    const std::string faked = folder.file("shared.srt.brevandel-" + std::to_string(runAndWaitForChild()) + "-nSpAcE.tmp");
+    int begun[2];
+    ASSERT_EQ(pipe(begun), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileReplacement save;
+        const bool ok = beginFileReplacement(save, target) && rename(save.temporary.c_str(), faked.c_str()) == 0;
+        (void)!write(begun[1], ok ? "b" : "f", 1);
+        if (!ok) _exit(1);
+        for (;;) pause();  // writing, as far as anyone can tell, until killed
+    }
+    char ok = 0;
+    ASSERT_EQ(read(begun[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'b');
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"shared.srt", faked.substr(folder.path.size() + 1)}));
+
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
+    EXPECT_EQ(readFile(target), kBytes);
+    close(begun[0]);
+    close(begun[1]);
+}
+
+// Reads one message of size bytes from fd, waiting at most 20 s; false when none came whole.
+bool readMessage(int fd, void* message, size_t size) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, 20000) == 1 && read(fd, message, size) == static_cast<ssize_t>(size);
+}
+
+// The same with a real pid namespace, where root may make one: the writer's pid there is
+// the smallest that no process here has, so by its name alone its temporary is an ended
+// writer's; the lock keeps it until the namespace is killed.
+TEST(AtomicSave, AsRootASaveInAnotherPidNamespaceKeepsItsTemporary) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    pid_t unused = 0;
+    for (pid_t id = 2; id < 32768 && unused == 0; ++id) {
+        if (!processIsRunning(id)) unused = id;
+    }
+    ASSERT_GT(unused, 1);
+    TempFolder folder;
+    const std::string target = folder.file("shared.srt");
+    writeFile(target, "previous");
+    int initPid[2], told[2];  // the namespace's init, as this namespace sees it; the writer's 'b' or 'f'
+    ASSERT_EQ(pipe(initPid), 0);
+    ASSERT_EQ(pipe(told), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pid_t init = 0;  // 0: no namespace could be made
+        if (unshare(CLONE_NEWPID) == 0) init = fork();  // pid 1 there; the namespace ends with it
+        if (init == 0 && getpid() == 1) {
+            for (;;) {
+                const pid_t writer = fork();
+                if (writer < 0) _exit(1);
+                if (writer == 0) {
+                    if (getpid() < unused) _exit(0);  // uses up a pid of the namespace
+                    FileReplacement save;
+                    const bool ok = getpid() == unused && beginFileReplacement(save, target);
+                    (void)!write(told[1], ok ? "b" : "f", 1);
+                    for (;;) pause();  // writing, as far as anyone can tell, until killed
+                }
+                int status = 0;
+                waitpid(writer, &status, 0);
+                if (writer >= unused) _exit(0);
+            }
+        }
+        (void)!write(initPid[1], &init, sizeof init);
+        if (init > 0) waitpid(init, nullptr, 0);
+        _exit(0);
+    }
+    close(initPid[1]);
+    close(told[1]);
+    // However the test ends, the namespace and the child end with it.
+    struct Reaper {
+        pid_t child, init = 0;
+        int pipes[2];
+        ~Reaper() {
+            if (init > 0) kill(init, SIGKILL);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            for (int fd : pipes) close(fd);
+        }
+    } reaper{child, 0, {initPid[0], told[0]}};
+    ASSERT_TRUE(readMessage(initPid[0], &reaper.init, sizeof reaper.init));
+    if (reaper.init == 0) GTEST_SKIP() << "no new pid namespace here";
+    char ok = 0;
+    ASSERT_TRUE(readMessage(told[0], &ok, 1));
+    ASSERT_EQ(ok, 'b');
+    std::vector<std::string> entries = folderEntries(folder.path);
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string theirs = entries[0] == "shared.srt" ? entries[1] : entries[0];
+    EXPECT_EQ(temporaryWriter("shared.srt", theirs), unused);
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), entries);
+
+    kill(reaper.init, SIGKILL);  // and with it the writer
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    reaper.init = 0;
+    EXPECT_TRUE(replaceFileContents(target, kBytes));
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"shared.srt"});
 }
 
 // A process of another user answers "not permitted" to the check, and still runs: its

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /* replaces the file at path with bytes; false when it could not be written */
 bool writeFile(const std::string& path, std::string_view bytes);
@@ -15,3 +16,6 @@ bool fileExists(const std::string& path);
 
 /* the file's size in bytes; 0 when it does not exist */
 int64_t fileBytes(const std::string& path);
+
+/* the names in folder, sorted, without "." and ".." */
+std::vector<std::string> folderEntries(const std::string& folder);

@@ -33,8 +33,13 @@ struct FileReplacement {
 bool beginFileReplacement(FileReplacement& replacement, const std::string& path);
 /* writes bytes to the temporary, flushes them to disk and puts the temporary in the target's
    place, then removes the temporaries of the same target that this program's interrupted
-   replacements left: only those whose writing process no longer runs. Any other file stays.
-   On any failure removes the temporary, leaves the target as it was and returns false */
+   replacements left: only those whose writing process no longer runs and that no running
+   save holds open (POSIX: the writer's open-file-description lock, which pid namespaces do
+   not hide; Windows: the writer's handle, opened without sharing). Any other file stays.
+   On any failure removes the temporary, leaves the target as it was and returns false; but
+   on Windows, where another program holds the target open without delete sharing, its
+   bytes are overwritten in place from the flushed temporary, and when that fails part way
+   the temporary (the whole new content) stays beside the target, whose bytes may be mixed */
 bool commitFileReplacement(FileReplacement& replacement, std::string_view bytes);
 /* closes and removes the temporary; the target is untouched */
 void abandonFileReplacement(FileReplacement& replacement);

@@ -1,17 +1,20 @@
-// The replacement on Windows: a temporary created new beside the target (never opened over an
-// existing file), written, FlushFileBuffers, then MoveFileExW with MOVEFILE_REPLACE_EXISTING |
-// MOVEFILE_WRITE_THROUGH puts it in the target's place in one rename. The target itself is
-// never opened for writing, so a failed or interrupted replacement leaves it byte for byte as
-// it was. Paths arrive as ANSI code page bytes, the encoding of the command line; the names
-// are made on those bytes by the shared rules (FileReplace.cpp) and widened for each W call,
-// so the system sees the very name the user typed.
+// The file replacement's system calls on Windows: a temporary created new beside the target
+// (never opened over an existing file) and held without sharing while it is written,
+// WriteFile, FlushFileBuffers, then ReplaceFileW over an existing target (which keeps what the
+// target's file had: access list, owner, attributes, streams) or MoveFileExW to a missing one.
+// Paths arrive as ANSI code page bytes, the encoding of the command line; the names are made
+// on those bytes by the shared rules (FileReplace.cpp) and widened for each W call, so the
+// system sees the very name the user typed.
 #include "FileReplace.h"
+#include "FileReplaceSystem.h"
 #include "ProcessId.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
+
+const std::string_view kPathSeparators = "\\/:";
 
 namespace {
 
@@ -38,57 +41,54 @@ bool narrow(const std::wstring& wide, std::string& bytes) {
     return !lossy;
 }
 
-// Where the file name starts: after the last separator (either slash) or a drive's colon.
-size_t nameStart(const std::string& path) {
-    const size_t separator = path.find_last_of("\\/:");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
+HANDLE handleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The target's folder as a prefix of names in it: "" (the working folder) or ending in its separator.
-std::string folderPart(const std::string& path) { return path.substr(0, nameStart(path)); }
+}  // namespace
 
-std::string nameOf(const std::string& path) { return path.substr(nameStart(path)); }
-
-// A symbolic link is replaced through: the file it points to gets the new bytes. "" when the
-// link leads nowhere or to a name the code page cannot spell.
-std::string finalPath(const std::string& path) {
+// A symbolic link is replaced through: the file it points to gets the new bytes. False when
+// the link leads nowhere or to a name the code page cannot spell.
+bool followLinks(const std::string& path, std::string& target) {
+    target = path;
     const std::wstring wide = widen(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
     HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
+    if (file == INVALID_HANDLE_VALUE) return false;
     std::vector<wchar_t> buffer(32768);
     const DWORD length =
         GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
     CloseHandle(file);
-    std::string bytes;
-    if (length == 0 || length >= buffer.size() || !narrow(std::wstring(buffer.data(), length), bytes)) return std::string();
-    return bytes;
+    return length != 0 && length < buffer.size() && narrow(std::wstring(buffer.data(), length), target);
 }
 
 // An existing target must be a regular file on disk, not marked read-only, and open for
-// writing; a missing one is fine when its folder exists. attributes gets the existing file's.
-bool replaceable(const std::wstring& target, DWORD& attributes) {
-    attributes = GetFileAttributesW(target.c_str());
+// writing; a missing one is fine when its folder exists.
+bool inspectTarget(const std::string& target, ExistingFile& existing) {
+    existing = ExistingFile{};
+    const std::wstring wide = widen(target);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0) return false;
-    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool disk = GetFileType(file) == FILE_TYPE_DISK;
     CloseHandle(file);
+    existing.exists = true;
+    existing.mode = attributes;
     return disk;
 }
 
-// Creates a new temporary for target, with the attributes given: the shared name with this
-// process's id, its XXXXXX filled with random letters and digits, made CREATE_NEW and tried
-// again under other characters while the name is taken. Its handle and name, or
-// INVALID_HANDLE_VALUE when none can be created.
-HANDLE createTemporary(const std::string& target, DWORD attributes, std::string& temporary) {
+// Made CREATE_NEW with no sharing, so that no other save can remove it while it is open, and
+// tried again under other characters while the name is taken.
+intptr_t createTemporary(std::string& pattern, const ExistingFile& existing) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // The attributes a user can see in the file's properties stay as they were.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = !existing.exists || (existing.mode & kKept) == 0 ? FILE_ATTRIBUTE_NORMAL : existing.mode & kKept;
     const int64_t pid = currentProcessId();
-    const std::string pattern = folderPart(target) + temporaryNameTemplate(nameOf(target), pid);
     const size_t randomAt = pattern.size() - kTemporarySuffix.size() - kTemporaryRandomChars;
     uint64_t state = GetTickCount64() ^ (static_cast<uint64_t>(pid) << 32);
     LARGE_INTEGER counter;
@@ -101,99 +101,149 @@ HANDLE createTemporary(const std::string& target, DWORD attributes, std::string&
         }
         HANDLE file = CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            temporary = name;
-            return file;
+            pattern = name;
+            return reinterpret_cast<intptr_t>(file);
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
-    return INVALID_HANDLE_VALUE;
+    return -1;
 }
 
-bool writeAll(HANDLE file, std::string_view bytes) {
+bool writeTemporary(intptr_t handle, std::string_view bytes) {
     const char* data = bytes.data();
     size_t size = bytes.size();
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
         DWORD written = 0;
-        if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(handleOf(handle), data, chunk, &written, nullptr) || written == 0) return false;
         data += written;
         size -= written;
     }
     return true;
 }
 
-// Removes the temporaries that interrupted replacements of target left behind: regular files
-// named as this program names them whose writer has ended. A writer that still runs may be
-// saving the same file right now, so its temporary stays; so does every other file.
-void removeStaleTemporaries(const std::string& target) {
-    const std::string folder = folderPart(target);
-    const std::string name = nameOf(target);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(widen(folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string entry;
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-            narrow(found.cFileName, entry) && isStaleTemporary(name, entry)) {
-            DeleteFileW(widen(folder + entry).c_str());
-        }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+bool flushTemporary(intptr_t handle) { return FlushFileBuffers(handleOf(handle)) != 0; }
+
+bool closeTemporary(intptr_t handle) { return CloseHandle(handleOf(handle)) != 0; }
+
+namespace {
+
+constexpr int32_t kMoveAttempts = 11;  // the first and 10 more, kMoveWaitMs apart: about a second
+constexpr DWORD kMoveWaitMs = 100;
+
+// Errors that another program's open handle causes and that end when it closes: a virus
+// scanner or indexer opening the new temporary, or a reader of the output.
+bool isSharingError(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 }
 
-HANDLE handleOf(const FileReplacement& replacement) { return reinterpret_cast<HANDLE>(replacement.handle); }
+// The absolute form of name: wine's ReplaceFileW fails on a relative one (ERROR_DIRECTORY).
+std::wstring absolute(const std::wstring& name) {
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return name;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return name;
+    full.resize(length);
+    return full;
+}
+
+// Copies the temporary's bytes over the output's through a handle that shares everything, as
+// a plain overwrite would, for an output that another program holds without delete sharing
+// (so that it can be neither replaced nor renamed over). The temporary still holds the whole
+// new content while the output is written; keepTemporary says whether it must stay so.
+bool overwriteInPlace(const std::wstring& from, const std::wstring& to, bool& keepTemporary) {
+    HANDLE source = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) return false;
+    HANDLE output = CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        CloseHandle(source);
+        return false;  // held without write sharing: an overwrite could not be done either
+    }
+    keepTemporary = true;  // from here on the output may be part old, part new
+    std::vector<char> buffer(1 << 20);
+    bool copied = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) copied = false;
+        if (!copied || got == 0) break;
+        DWORD put = 0;
+        if (!WriteFile(output, buffer.data(), got, &put, nullptr) || put != got) {
+            copied = false;
+            break;
+        }
+    }
+    copied = copied && SetEndOfFile(output) && FlushFileBuffers(output);
+    CloseHandle(output);
+    CloseHandle(source);
+    if (!copied) return false;
+    keepTemporary = false;
+    DeleteFileW(from.c_str());  // its content is the output's now
+    return true;
+}
+
+// Whether name can be opened for deleting now, as ReplaceFileW and MoveFileExW must: false
+// while another program holds it without delete sharing. Asked first, since wine's
+// ReplaceFileW leaves a file of its own (rf*.tmp) beside the output each time it fails so.
+bool deletableNow(const std::wstring& name) {
+    HANDLE file = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    return !isSharingError(GetLastError());
+}
 
 }  // namespace
 
-// Fills replacement only once the temporary exists; until then abandon has left it empty.
-bool beginFileReplacement(FileReplacement& replacement, const std::string& path) {
-    abandonFileReplacement(replacement);
-    if (path.empty()) return false;
-    const std::string target = finalPath(path);
-    DWORD attributes = 0;
-    if (target.empty() || !replaceable(widen(target), attributes)) return false;
-    // The attributes a user can see in the file's properties stay as they were.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD created = attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKept) == 0
-                              ? FILE_ATTRIBUTE_NORMAL
-                              : attributes & kKept;
-    std::string temporary;
-    HANDLE file = createTemporary(target, created, temporary);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    replacement.target = target;
-    replacement.temporary = temporary;
-    replacement.handle = reinterpret_cast<intptr_t>(file);
-    return true;
-}
-
-bool commitFileReplacement(FileReplacement& replacement, std::string_view bytes) {
-    if (replacement.handle == -1) return false;
-    HANDLE file = handleOf(replacement);
-    if (!writeAll(file, bytes) || !FlushFileBuffers(file)) {
-        abandonFileReplacement(replacement);
-        return false;
+// An existing output is replaced with ReplaceFileW, which keeps its access list, owner,
+// attributes and streams; a missing one gets the temporary moved to its name. Sharing
+// errors are tried again for about a second; an output still held without delete sharing is
+// then overwritten in place from the temporary.
+bool moveTemporary(const std::string& temporary, const std::string& target, bool& keepTemporary) {
+    keepTemporary = false;
+    const std::wstring from = absolute(widen(temporary)), to = absolute(widen(target));
+    bool exists = false;
+    for (int32_t attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        if (attempt > 0) Sleep(kMoveWaitMs);
+        exists = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!deletableNow(from) || (exists && !deletableNow(to))) continue;
+        const BOOL moved = exists ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                                 nullptr, nullptr)
+                                  : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (moved) return true;
+        if (!isSharingError(GetLastError())) return false;
     }
-    replacement.handle = -1;
-    if (!CloseHandle(file) || !MoveFileExW(widen(replacement.temporary).c_str(), widen(replacement.target).c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        abandonFileReplacement(replacement);
-        return false;
-    }
-    removeStaleTemporaries(replacement.target);
-    replacement = FileReplacement{};
-    return true;
+    return exists && overwriteInPlace(from, to, keepTemporary);
 }
 
-void abandonFileReplacement(FileReplacement& replacement) {
-    if (replacement.handle != -1) CloseHandle(handleOf(replacement));
-    if (!replacement.temporary.empty()) DeleteFileW(widen(replacement.temporary).c_str());
-    replacement = FileReplacement{};
+// MOVEFILE_WRITE_THROUGH already asked for the rename to reach the disk.
+void flushFolder(const std::string&) {}
+
+void removeTemporary(const std::string& name) { DeleteFileW(widen(name).c_str()); }
+
+// Folders and reparse points (links) are left out, and names the code page cannot spell.
+std::vector<std::string> namesInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(widen(folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string entry;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            narrow(found.cFileName, entry)) {
+            names.push_back(std::move(entry));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
-bool replaceFileContents(const std::string& path, std::string_view bytes) {
-    FileReplacement replacement;
-    if (!beginFileReplacement(replacement, path)) return false;
-    return commitFileReplacement(replacement, bytes);
-}
+// A running save holds its temporary open without delete sharing, so the delete fails on it.
+void removeUnlessHeld(const std::string& name) { DeleteFileW(widen(name).c_str()); }
