@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <new>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -21,9 +23,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AllocationFaults.h"
 #include "Files.h"
 #include "TempFolder.h"
 #include "Wav.h"
+
 
 namespace {
 
@@ -306,6 +310,73 @@ TEST(AudioDecoder, SamplesThatCannotBeAllocatedFailTheDecode) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded anyway, 2: samples left behind, 3: no limit";
     EXPECT_EQ(fs::file_size(errors), 0u);
+}
+
+// Memory that runs out in any thread of a decode, the segment and PCM part threads included,
+// and at any request of the decoding thread (the buffers, the segment plan, each thread's
+// start) fails the decode with nothing left behind and nothing printed, or the decode succeeds
+// with the command line's samples; never does the process end. Each file is decoded in a
+// child process, once with every request of the worker threads refused, then once for each
+// request of the decoding thread in turn.
+TEST(AudioDecoder, MemoryThatRunsOutInAnyThreadFailsTheDecode) {
+    TempFolder dir{"decoder"};
+    struct Row {
+        const char* name;
+        const char* encode;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"long.flac", "-c:a flac", 50},
+        {"long.mp3", "-c:a libmp3lame -b:a 128k", 50},
+        {"long.wav", "-c:a pcm_s16le", 75},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, row.seconds) + " " + row.encode + " '" + path + "'")) << row.name;
+        const std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << row.name;
+        const std::string errors = dir.file("stderr.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Exit codes: 0 all well, 1 refused everywhere yet decoded, 2 samples left behind,
+            // 3 a decode that succeeded with other samples, 4 the countdown never ran out.
+            int code = 0;
+            {
+                StderrToFile quiet(errors);
+                armingThread = true;
+                auto decodeOnce = [&](bool& ok, bool& exact, bool& empty) {
+                    DecodedAudio audio;
+                    ok = decodeAudioFile(path.c_str(), audio, 3);
+                    allocationFault = AllocationFault::none;
+                    exact = std::equal(audio.samples.begin(), audio.samples.end(), reference.begin(),
+                                       reference.end());
+                    empty = audio.samples.empty() && audio.samples.capacity() == 0;
+                };
+                bool ok = false, exact = false, empty = false;
+                allocationFault = AllocationFault::otherThreads;
+                decodeOnce(ok, exact, empty);
+                if (ok) code = 1;
+                else if (!empty) code = 2;
+                for (int64_t n = 0; code == 0; ++n) {
+                    allocationsLeft = n;
+                    allocationFault = AllocationFault::countdown;
+                    decodeOnce(ok, exact, empty);
+                    if (ok ? !exact : !empty) code = ok ? 3 : 2;
+                    if (allocationsLeft.load() > 0) break;  // no request was refused: all tried
+                    if (n > 100000) code = 4;
+                }
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << row.name << ": the child ended by signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << row.name << ": 1 decoded with every thread refused, 2 samples left behind, 3 other samples";
+        EXPECT_EQ(fs::file_size(errors), 0u) << row.name;
+    }
 }
 
 // Every compressed format and container: the decode equals the command line's bytes and the

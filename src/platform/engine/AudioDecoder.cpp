@@ -61,6 +61,7 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
         case SegmentedResult::parallel: audio.segments = segments; return true;
         case SegmentedResult::sequential: return true;
         case SegmentedResult::dropped: break;
+        case SegmentedResult::failed: return false;
     }
     // The parallel result is dropped; the file is read again from its start.
     audio.samples.clear();

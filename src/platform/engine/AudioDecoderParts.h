@@ -59,6 +59,7 @@ enum class SegmentedResult {
     parallel,    // the joined segments made the result
     sequential,  // seeking did not settle and the decode went on sequentially on input
     dropped,     // the parallel result could not be trusted: audio must be decoded again
+    failed,      // memory ran out in a segment: the decode fails
 };
 /* decodes the rest of the stream, whose first frame input holds, in segments segments of a
    stream of stated samples whose sample 0 has timestamp originPts */

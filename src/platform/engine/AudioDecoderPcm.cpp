@@ -225,6 +225,8 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
             workers.emplace_back(mixPcmPart, std::ref(plan), from, k + 1 == parts ? frames : to);
         } catch (const std::system_error&) {
             mixPcmPart(plan, from, k + 1 == parts ? frames : to);
+        } catch (const std::bad_alloc&) {
+            plan.failed = true;  // nothing may leave here while parts run
         }
     }
     mixPcmPart(plan, 0, std::min(share, frames));

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -37,6 +38,7 @@ struct SegmentPlan {
     int64_t markRange = 0;       // samples
     DecodeProgress* progress = nullptr;
     std::atomic<bool> failed{false};
+    std::atomic<bool> outOfMemory{false};  // a segment or a thread start ran out of memory
     ~SegmentPlan() { avcodec_parameters_free(&parameters); }
 };
 
@@ -153,7 +155,7 @@ bool decodeSegmentFrames(DecoderInput& input, DecodeSegment& segment, SegmentPla
 
 // Decodes segment on opened (the sequential input) or on an input of its own that seeks a
 // pre-roll before the segment's start.
-void decodeSegment(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& plan) {
+void decodeSegmentOn(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& plan) {
     DecoderInput own;
     InputCloser closer{own};
     DecoderInput* input = opened;
@@ -171,6 +173,19 @@ void decodeSegment(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& pl
     segment.ok = decodeSegmentFrames(*input, segment, plan);
     input->marks = nullptr;
     if (!segment.ok) plan.failed = true;
+}
+
+// A decoding thread must not throw: the containers it grows (packet marks, the frame scratch,
+// the tail) and the input's own allocations report a refused allocation only by throwing, and
+// the decode then fails as a whole, since the sequential one would need the same memory.
+void decodeSegment(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& plan) {
+    try {
+        decodeSegmentOn(opened, segment, plan);
+    } catch (const std::bad_alloc&) {
+        segment.ok = false;
+        plan.outOfMemory = true;
+        plan.failed = true;
+    }
 }
 
 // Every packet both segments read near their boundary must carry the same timestamp in both,
@@ -272,11 +287,12 @@ std::vector<int64_t> segmentStarts(const DecoderInput& input, int64_t stated, in
 }
 
 // Decodes the rest of the stream in segments, the first on input continuing the sequential
-// decode already in audio.samples; false when the joined result cannot be trusted.
-bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
+// decode already in audio.samples: parallel when the joined result is the sequential one,
+// dropped when it cannot be trusted, failed when memory ran out.
+SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
                     int32_t segmentCount, int64_t stated, int64_t originPts, DecodeProgress* progress) {
     SegmentPlan plan;
-    if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return false;
+    if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return SegmentedResult::dropped;
     plan.progress = progress;
     int64_t decoded = static_cast<int64_t>(audio.samples.size());
     audio.samples.resize(static_cast<size_t>(stated));
@@ -296,17 +312,23 @@ bool decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(segmentCount));
     for (size_t k = 1; k < segments.size() && !plan.failed; ++k) {
-        // std::thread reports a refused thread only by throwing; the file is then decoded
-        // sequentially instead of ending the program.
+        // std::thread reports a refused thread only by throwing, and nothing may leave here
+        // while threads run: a thread the system refuses has the file decoded sequentially
+        // instead, one that finds no memory for its start fails the decode.
         try {
             workers.emplace_back(decodeSegment, nullptr, std::ref(segments[k]), std::ref(plan));
         } catch (const std::system_error&) {
+            plan.failed = true;
+        } catch (const std::bad_alloc&) {
+            plan.outOfMemory = true;
             plan.failed = true;
         }
     }
     decodeSegment(&input, segments[0], plan);
     for (std::thread& worker : workers) worker.join();
-    return !plan.failed && joinSegments(segments, plan, audio);
+    if (plan.outOfMemory) return SegmentedResult::failed;
+    return !plan.failed && joinSegments(segments, plan, audio) ? SegmentedResult::parallel
+                                                               : SegmentedResult::dropped;
 }
 
 }  // namespace
@@ -351,7 +373,5 @@ SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAu
         return SegmentedResult::sequential;
     }
     if (progress != nullptr) progress->done.store(static_cast<int64_t>(audio.samples.size()));
-    if (decodeParallel(path, input, audio, segments, stated, originPts, progress))
-        return SegmentedResult::parallel;
-    return SegmentedResult::dropped;
+    return decodeParallel(path, input, audio, segments, stated, originPts, progress);
 }
