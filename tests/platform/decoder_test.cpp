@@ -208,6 +208,8 @@ TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
             EXPECT_EQ(progress.done.load(), static_cast<int64_t>(reference.size())) << row.name;
             EXPECT_EQ(progress.expected.load(), static_cast<int64_t>(reference.size())) << row.name;
             EXPECT_TRUE(progress.finished.load()) << row.name;
+            // The same bytes would come from the decoder: only the path tells the reader ran.
+            EXPECT_EQ(audio.path, DecodePath::pcmReader) << row.name << " threads " << threads;
         }
     }
 }
@@ -258,6 +260,7 @@ TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
             ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, threads)) << row.name;
             EXPECT_TRUE(asVector(audio) == reference)
                 << row.name << ": " << audio.samples.size() << " samples, ffmpeg " << reference.size();
+            EXPECT_EQ(audio.path, DecodePath::pcmReader) << row.name;
         }
     }
 }
@@ -439,6 +442,7 @@ TEST(AudioDecoder, RefusesWhatIsNotAudio) {
         audio.sampleRate = 1;
         EXPECT_FALSE(decodeAudioFile(dir.file(name).c_str(), audio, 0)) << name;
         EXPECT_EQ(audio.samples.size(), 0u) << name;
+        EXPECT_EQ(audio.path, DecodePath::none) << name;
     }
     DecodedAudio audio;
     EXPECT_FALSE(decodeAudioFile(nullptr, audio, 0));
@@ -529,6 +533,7 @@ struct LongCase {
     const char* encode;
     int32_t seconds;
     bool parallel;  // the parallel decode is expected to be taken, not fallen back from
+    DecodePath alone = DecodePath::sequential;  // the path of a decode on one thread
 };
 
 void PrintTo(const LongCase& row, std::ostream* out) { *out << row.name; }
@@ -548,16 +553,27 @@ TEST_P(DecoderParallel, EqualsSequential) {
     DecodedAudio sequential;
     ASSERT_TRUE(decodeAudioFile(path.c_str(), sequential, 1));
     EXPECT_EQ(sequential.segments, 1);
+    EXPECT_EQ(sequential.path, row.alone);
     std::vector<int16_t> reference = ffmpegMono(path);
     EXPECT_EQ(asVector(sequential), reference);
-    for (int32_t threads : {2, 7}) {
+    // 0: the default choice, which must use the cores this machine gives the process.
+    const bool severalCores = std::thread::hardware_concurrency() > 1;
+    for (int32_t threads : {2, 7, 0}) {
         DecodedAudio parallel;
         ASSERT_TRUE(decodeAudioFile(path.c_str(), parallel, threads));
         EXPECT_EQ(parallel.sampleRate, sequential.sampleRate);
         ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << threads;
         EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
-        if (row.parallel) {
+        if (row.parallel && threads == 0) {
+            if (severalCores) {
+                EXPECT_GE(parallel.segments, 2);
+                EXPECT_EQ(parallel.path, DecodePath::segments) << threads;
+            }
+        } else if (row.parallel) {
             EXPECT_EQ(parallel.segments, threads);
+            EXPECT_EQ(parallel.path, DecodePath::segments) << threads;
+        } else {
+            EXPECT_EQ(parallel.path, row.alone) << threads;
         }
     }
 }
@@ -575,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, false},
                     LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true},
                     LongCase{"tone.mkv", "-c:a libmp3lame", 150, false},
-                    LongCase{"tone.wav", "-c:a pcm_s16le", 150, false}),
+                    LongCase{"tone.wav", "-c:a pcm_s16le", 150, false, DecodePath::pcmReader}),
     [](const testing::TestParamInfo<LongCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)

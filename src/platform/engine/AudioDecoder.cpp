@@ -34,7 +34,11 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
     InputCloser closer{input};
     if (!openDecoderInput(input, path)) return false;
     audio.segments = 1;
-    if (int32_t direct = decodePcmWav(path, input, audio, threads, progress); direct != 0) return direct > 0;
+    audio.path = DecodePath::sequential;
+    if (int32_t direct = decodePcmWav(path, input, audio, threads, progress); direct != 0) {
+        audio.path = DecodePath::pcmReader;
+        return direct > 0;
+    }
     if (!readDecodedFrame(input)) {
         audio.sampleRate = input.codec->sample_rate;
         return true;
@@ -58,7 +62,10 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
         return true;
     }
     switch (decodeSegmented(path, input, audio, segments, stated, originPts, progress)) {
-        case SegmentedResult::parallel: audio.segments = segments; return true;
+        case SegmentedResult::parallel:
+            audio.segments = segments;
+            audio.path = DecodePath::segments;
+            return true;
         case SegmentedResult::sequential: return true;
         case SegmentedResult::dropped: break;
         case SegmentedResult::failed: return false;

@@ -37,10 +37,19 @@ struct UninitializedAllocator {
 
 using SampleVector = std::vector<int16_t, UninitializedAllocator<int16_t>>;
 
+// Which of the decoders made the samples; all give the same bytes, only the time differs.
+enum class DecodePath : int32_t {
+    none,        // nothing decoded: the decode failed
+    pcmReader,   // PCM in a WAVE file read straight from the file, in parallel parts
+    segments,    // a compressed stream decoded in parallel segments, their joins checked
+    sequential,  // the demuxer and decoder frame by frame on one thread
+};
+
 struct DecodedAudio {
     int32_t sampleRate = 0;        // Hz, the stream's own rate (of its first decoded frame)
     SampleVector samples;          // mono; capacity may exceed size by the reservation margin
     int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
+    DecodePath path = DecodePath::none;  // the decoder that made samples
 };
 
 // How far a running decode has come, for another thread to poll while it runs. The decoding
