@@ -26,6 +26,7 @@
 #include "AllocationFaults.h"
 #include "Files.h"
 #include "TempFolder.h"
+#include "UsableCoresTestSystem.h"
 #include "Wav.h"
 
 
@@ -379,6 +380,28 @@ TEST(AudioDecoder, MemoryThatRunsOutInAnyThreadFailsTheDecode) {
         EXPECT_EQ(WEXITSTATUS(status), 0)
             << row.name << ": 1 decoded with every thread refused, 2 samples left behind, 3 other samples";
         EXPECT_EQ(fs::file_size(errors), 0u) << row.name;
+    }
+}
+
+// The default choice of segments follows the processors the process may run on (as taskset
+// narrows them), with the same samples: one processor decodes sequentially.
+TEST(AudioDecoder, DefaultSegmentsFollowTheUsableCores) {
+    TempFolder dir{"decoder"};
+    for (const char* name : {"cores.flac", "cores.mp3"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, 60) + " '" + path + "'")) << name;
+        const std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << name;
+        for (int32_t cores : {1, 2, 3}) {
+            if (!narrowAffinity(cores)) break;  // a machine with fewer
+            DecodedAudio audio;
+            const bool ok = decodeAudioFile(path.c_str(), audio, 0);
+            restoreAffinity();
+            ASSERT_TRUE(ok) << name << " on " << cores;
+            EXPECT_EQ(audio.segments, cores) << name;
+            EXPECT_EQ(audio.path, cores == 1 ? DecodePath::sequential : DecodePath::segments) << name;
+            EXPECT_TRUE(asVector(audio) == reference) << name << " on " << cores;
+        }
     }
 }
 

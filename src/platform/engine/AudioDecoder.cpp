@@ -5,11 +5,11 @@
 #include "AudioDecoder.h"
 
 #include "AudioDecoderParts.h"
+#include "UsableCores.h"
 
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -83,9 +83,7 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
 
 }  // namespace
 
-int32_t defaultDecodeThreads() {
-    return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
+int32_t defaultDecodeThreads() { return usableCores(); }
 
 bool decodeAudioFile(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress) {
     // The old samples go first, so they never share the peak with the new ones.

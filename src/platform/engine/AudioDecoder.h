@@ -62,8 +62,8 @@ struct DecodeProgress {
     std::atomic<bool> finished{false}; // set last, after the result is complete
 };
 
-/* decodes path, replacing audio; threads 0 picks one per hardware thread
-   (at most eight, fewer where each costs much memory), 1 decodes
+/* decodes path, replacing audio; threads 0 picks one per processor the process may run on
+   (its affinity; fewer where each costs much memory or the file is short), 1 decodes
    sequentially. Thread-safe (no shared state). false when the path is not a regular file, the
    file cannot be opened, has no audio stream or its decoder cannot be opened; a decode error
    mid-file keeps what was decoded before it, and a file that yields nothing is success with

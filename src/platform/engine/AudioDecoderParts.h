@@ -35,7 +35,8 @@ struct InputCloser {
     ~InputCloser() { closeDecoderInput(input); }
 };
 
-/* the thread count that 0 stands for: one per hardware thread, at most eight */
+/* the thread count that 0 stands for: one per processor the process may run on (its affinity,
+   not the machine's count) */
 int32_t defaultDecodeThreads();
 
 /* appends the downmix of input.frame to samples; false when the frame cannot be converted */

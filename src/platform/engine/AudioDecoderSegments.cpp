@@ -334,8 +334,8 @@ SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAud
 }  // namespace
 
 int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate) {
-    // Past eight segments the exact MP3 seeks, each reading frame headers from the file's
-    // start, cost more than the extra threads gain (0.68 s at 8 against 0.91 s at 15 for an hour).
+    // The exact MP3 seeks read frame headers from the file's start; segmentStarts shortens the
+    // later segments by that cost, so an hour decodes as fast in 15 segments as in 8 or faster.
     const bool chosen = threads <= 0;
     if (chosen) threads = defaultDecodeThreads();
     if (threads < 2 || !isCompressedAudio(input)) return 1;
