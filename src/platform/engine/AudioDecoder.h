@@ -3,6 +3,9 @@
 // writes. Uncompressed PCM in WAV is read straight from the file and mixed in parallel parts;
 // long seekable compressed files are decoded in parallel segments whose joined result is
 // checked to be identical to the sequential decode. It does not play or resample.
+// AudioDecoder.cpp picks among the PCM reader (AudioDecoderPcm.cpp), the segment decoder
+// (AudioDecoderSegments.cpp) and the sequential decoder (AudioDecoderSequential.cpp), the
+// reference the other two are held to; AudioDecoderParts.h is what they share.
 #pragma once
 
 #include <cstddef>
