@@ -25,10 +25,11 @@ int main(int argc, char** argv) {
     double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     double samplesMb = static_cast<double>(audio.samples.size()) * 2.0 / (1024.0 * 1024.0);
     double baseMb = static_cast<double>(before.ru_maxrss) / 1024.0;
+    const char* paths[] = {"none", "pcm-reader", "segments", "sequential"};
     std::printf("ok %d seconds %.3f peak_mib %.1f base_mib %.1f samples_mib %.1f samples %zu rate %d "
-                "segments %d\n",
+                "segments %d path %s\n",
                 ok ? 1 : 0, seconds, peakMb, baseMb, samplesMb, audio.samples.size(), audio.sampleRate,
-                audio.segments);
+                audio.segments, paths[static_cast<int32_t>(audio.path)]);
     if (argc > 3) {
         FILE* out = std::fopen(argv[3], "wb");
         if (out == nullptr) return 1;

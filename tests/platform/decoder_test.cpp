@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <new>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -21,9 +23,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AllocationFaults.h"
 #include "Files.h"
 #include "TempFolder.h"
+#include "UsableCoresTestSystem.h"
 #include "Wav.h"
+
 
 namespace {
 
@@ -204,6 +209,8 @@ TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
             EXPECT_EQ(progress.done.load(), static_cast<int64_t>(reference.size())) << row.name;
             EXPECT_EQ(progress.expected.load(), static_cast<int64_t>(reference.size())) << row.name;
             EXPECT_TRUE(progress.finished.load()) << row.name;
+            // The same bytes would come from the decoder: only the path tells the reader ran.
+            EXPECT_EQ(audio.path, DecodePath::pcmReader) << row.name << " threads " << threads;
         }
     }
 }
@@ -254,6 +261,7 @@ TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
             ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, threads)) << row.name;
             EXPECT_TRUE(asVector(audio) == reference)
                 << row.name << ": " << audio.samples.size() << " samples, ffmpeg " << reference.size();
+            EXPECT_EQ(audio.path, DecodePath::pcmReader) << row.name;
         }
     }
 }
@@ -306,6 +314,95 @@ TEST(AudioDecoder, SamplesThatCannotBeAllocatedFailTheDecode) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded anyway, 2: samples left behind, 3: no limit";
     EXPECT_EQ(fs::file_size(errors), 0u);
+}
+
+// Memory that runs out in any thread of a decode, the segment and PCM part threads included,
+// and at any request of the decoding thread (the buffers, the segment plan, each thread's
+// start) fails the decode with nothing left behind and nothing printed, or the decode succeeds
+// with the command line's samples; never does the process end. Each file is decoded in a
+// child process, once with every request of the worker threads refused, then once for each
+// request of the decoding thread in turn.
+TEST(AudioDecoder, MemoryThatRunsOutInAnyThreadFailsTheDecode) {
+    TempFolder dir{"decoder"};
+    struct Row {
+        const char* name;
+        const char* encode;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"long.flac", "-c:a flac", 50},
+        {"long.mp3", "-c:a libmp3lame -b:a 128k", 50},
+        {"long.wav", "-c:a pcm_s16le", 75},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, row.seconds) + " " + row.encode + " '" + path + "'")) << row.name;
+        const std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << row.name;
+        const std::string errors = dir.file("stderr.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Exit codes: 0 all well, 1 refused everywhere yet decoded, 2 samples left behind,
+            // 3 a decode that succeeded with other samples, 4 the countdown never ran out.
+            int code = 0;
+            {
+                StderrToFile quiet(errors);
+                armingThread = true;
+                auto decodeOnce = [&](bool& ok, bool& exact, bool& empty) {
+                    DecodedAudio audio;
+                    ok = decodeAudioFile(path.c_str(), audio, 3);
+                    allocationFault = AllocationFault::none;
+                    exact = std::equal(audio.samples.begin(), audio.samples.end(), reference.begin(),
+                                       reference.end());
+                    empty = audio.samples.empty() && audio.samples.capacity() == 0;
+                };
+                bool ok = false, exact = false, empty = false;
+                allocationFault = AllocationFault::otherThreads;
+                decodeOnce(ok, exact, empty);
+                if (ok) code = 1;
+                else if (!empty) code = 2;
+                for (int64_t n = 0; code == 0; ++n) {
+                    allocationsLeft = n;
+                    allocationFault = AllocationFault::countdown;
+                    decodeOnce(ok, exact, empty);
+                    if (ok ? !exact : !empty) code = ok ? 3 : 2;
+                    if (allocationsLeft.load() > 0) break;  // no request was refused: all tried
+                    if (n > 100000) code = 4;
+                }
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << row.name << ": the child ended by signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << row.name << ": 1 decoded with every thread refused, 2 samples left behind, 3 other samples";
+        EXPECT_EQ(fs::file_size(errors), 0u) << row.name;
+    }
+}
+
+// The default choice of segments follows the processors the process may run on (as taskset
+// narrows them), with the same samples: one processor decodes sequentially.
+TEST(AudioDecoder, DefaultSegmentsFollowTheUsableCores) {
+    TempFolder dir{"decoder"};
+    for (const char* name : {"cores.flac", "cores.mp3"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, 60) + " '" + path + "'")) << name;
+        const std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << name;
+        for (int32_t cores : {1, 2, 3}) {
+            if (!narrowAffinity(cores)) break;  // a machine with fewer
+            DecodedAudio audio;
+            const bool ok = decodeAudioFile(path.c_str(), audio, 0);
+            restoreAffinity();
+            ASSERT_TRUE(ok) << name << " on " << cores;
+            EXPECT_EQ(audio.segments, cores) << name;
+            EXPECT_EQ(audio.path, cores == 1 ? DecodePath::sequential : DecodePath::segments) << name;
+            EXPECT_TRUE(asVector(audio) == reference) << name << " on " << cores;
+        }
+    }
 }
 
 // Every compressed format and container: the decode equals the command line's bytes and the
@@ -368,6 +465,7 @@ TEST(AudioDecoder, RefusesWhatIsNotAudio) {
         audio.sampleRate = 1;
         EXPECT_FALSE(decodeAudioFile(dir.file(name).c_str(), audio, 0)) << name;
         EXPECT_EQ(audio.samples.size(), 0u) << name;
+        EXPECT_EQ(audio.path, DecodePath::none) << name;
     }
     DecodedAudio audio;
     EXPECT_FALSE(decodeAudioFile(nullptr, audio, 0));
@@ -458,6 +556,7 @@ struct LongCase {
     const char* encode;
     int32_t seconds;
     bool parallel;  // the parallel decode is expected to be taken, not fallen back from
+    DecodePath alone = DecodePath::sequential;  // the path of a decode on one thread
 };
 
 void PrintTo(const LongCase& row, std::ostream* out) { *out << row.name; }
@@ -477,16 +576,27 @@ TEST_P(DecoderParallel, EqualsSequential) {
     DecodedAudio sequential;
     ASSERT_TRUE(decodeAudioFile(path.c_str(), sequential, 1));
     EXPECT_EQ(sequential.segments, 1);
+    EXPECT_EQ(sequential.path, row.alone);
     std::vector<int16_t> reference = ffmpegMono(path);
     EXPECT_EQ(asVector(sequential), reference);
-    for (int32_t threads : {2, 7}) {
+    // 0: the default choice, which must use the cores this machine gives the process.
+    const bool severalCores = std::thread::hardware_concurrency() > 1;
+    for (int32_t threads : {2, 7, 0}) {
         DecodedAudio parallel;
         ASSERT_TRUE(decodeAudioFile(path.c_str(), parallel, threads));
         EXPECT_EQ(parallel.sampleRate, sequential.sampleRate);
         ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << threads;
         EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
-        if (row.parallel) {
+        if (row.parallel && threads == 0) {
+            if (severalCores) {
+                EXPECT_GE(parallel.segments, 2);
+                EXPECT_EQ(parallel.path, DecodePath::segments) << threads;
+            }
+        } else if (row.parallel) {
             EXPECT_EQ(parallel.segments, threads);
+            EXPECT_EQ(parallel.path, DecodePath::segments) << threads;
+        } else {
+            EXPECT_EQ(parallel.path, row.alone) << threads;
         }
     }
 }
@@ -504,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, false},
                     LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true},
                     LongCase{"tone.mkv", "-c:a libmp3lame", 150, false},
-                    LongCase{"tone.wav", "-c:a pcm_s16le", 150, false}),
+                    LongCase{"tone.wav", "-c:a pcm_s16le", 150, false, DecodePath::pcmReader}),
     [](const testing::TestParamInfo<LongCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)

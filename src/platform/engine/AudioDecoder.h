@@ -3,6 +3,9 @@
 // writes. Uncompressed PCM in WAV is read straight from the file and mixed in parallel parts;
 // long seekable compressed files are decoded in parallel segments whose joined result is
 // checked to be identical to the sequential decode. It does not play or resample.
+// AudioDecoder.cpp picks among the PCM reader (AudioDecoderPcm.cpp), the segment decoder
+// (AudioDecoderSegments.cpp) and the sequential decoder (AudioDecoderSequential.cpp), the
+// reference the other two are held to; AudioDecoderParts.h is what they share.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +40,19 @@ struct UninitializedAllocator {
 
 using SampleVector = std::vector<int16_t, UninitializedAllocator<int16_t>>;
 
+// Which of the decoders made the samples; all give the same bytes, only the time differs.
+enum class DecodePath : int32_t {
+    none,        // nothing decoded: the decode failed
+    pcmReader,   // PCM in a WAVE file read straight from the file, in parallel parts
+    segments,    // a compressed stream decoded in parallel segments, their joins checked
+    sequential,  // the demuxer and decoder frame by frame on one thread
+};
+
 struct DecodedAudio {
     int32_t sampleRate = 0;        // Hz, the stream's own rate (of its first decoded frame)
     SampleVector samples;          // mono; capacity may exceed size by the reservation margin
     int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
+    DecodePath path = DecodePath::none;  // the decoder that made samples
 };
 
 // How far a running decode has come, for another thread to poll while it runs. The decoding
@@ -53,8 +65,8 @@ struct DecodeProgress {
     std::atomic<bool> finished{false}; // set last, after the result is complete
 };
 
-/* decodes path, replacing audio; threads 0 picks one per hardware thread
-   (at most eight, fewer where each costs much memory), 1 decodes
+/* decodes path, replacing audio; threads 0 picks one per processor the process may run on
+   (its affinity; fewer where each costs much memory or the file is short), 1 decodes
    sequentially. Thread-safe (no shared state). false when the path is not a regular file, the
    file cannot be opened, has no audio stream or its decoder cannot be opened; a decode error
    mid-file keeps what was decoded before it, and a file that yields nothing is success with

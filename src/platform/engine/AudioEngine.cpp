@@ -570,7 +570,7 @@ BassBool audioLoadBegin(const void* file, BassDword flags) {
         // std::thread reports a refused thread only by throwing; the decode then runs here.
         try {
             load.worker = std::thread(runLoad, std::ref(load));
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             runLoad(load);
         }
     }

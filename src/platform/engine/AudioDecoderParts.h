@@ -1,0 +1,69 @@
+// What the decoders behind AudioDecoder.h share: the progress reports, the closing of an
+// input and the entry points of each decoder. The sequential decoder (AudioDecoderSequential)
+// is the reference; the segment decoder (AudioDecoderSegments) and the PCM reader
+// (AudioDecoderPcm) must give its bytes. Private to the decoder.
+#pragma once
+
+#include "AudioDecoder.h"
+#include "AudioDecoderInput.h"
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int64_t progressStep = 65536;  // samples a thread decodes between reports
+// Samples; a stated length past this (24 hours at 96 kHz is 2^33) is taken as damaged, and
+// the stream grows as it decodes.
+constexpr int64_t reserveLimit = int64_t{1} << 34;
+
+// Reports decoded samples to the shared counter in steps, so threads seldom touch it.
+struct ProgressStep {
+    DecodeProgress* progress = nullptr;
+    int64_t pending = 0;
+    void add(int64_t count) {
+        pending += count;
+        if (pending >= progressStep) flush();
+    }
+    void flush() {
+        if (progress != nullptr && pending != 0) progress->done.fetch_add(pending, std::memory_order_relaxed);
+        pending = 0;
+    }
+    ~ProgressStep() { flush(); }
+};
+
+struct InputCloser {
+    DecoderInput& input;
+    ~InputCloser() { closeDecoderInput(input); }
+};
+
+/* the thread count that 0 stands for: one per processor the process may run on (its affinity,
+   not the machine's count) */
+int32_t defaultDecodeThreads();
+
+/* appends the downmix of input.frame to samples; false when the frame cannot be converted */
+bool appendFrame(DecoderInput& input, SampleVector& samples);
+/* decodes the rest of the stream onto audio.samples; a frame that cannot be converted ends the
+   decode as a decode error would, keeping what came before. framePending: input.frame
+   holds a frame not yet appended */
+void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePending,
+                      DecodeProgress* progress);
+
+/* reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
+   done, -1 when it failed */
+int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,
+                     DecodeProgress* progress);
+
+/* how many segments to decode a stream of stated samples at rate Hz in, given threads (0: the
+   default choice); 1 decodes sequentially. input holds its first decoded frame */
+int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate);
+
+enum class SegmentedResult {
+    parallel,    // the joined segments made the result
+    sequential,  // seeking did not settle and the decode went on sequentially on input
+    dropped,     // the parallel result could not be trusted: audio must be decoded again
+    failed,      // memory ran out in a segment: the decode fails
+};
+/* decodes the rest of the stream, whose first frame input holds, in segments segments of a
+   stream of stated samples whose sample 0 has timestamp originPts */
+SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAudio& audio,
+                                int32_t segments, int64_t stated, int64_t originPts,
+                                DecodeProgress* progress);

@@ -1,0 +1,238 @@
+// The PCM reader: uncompressed PCM in a WAVE file read without the demuxer and decoder, in
+// parallel parts, each mixed by a downmixer of its own set up as for a decoded frame, so that
+// the samples are the sequential decoder's.
+
+#include "AudioDecoderParts.h"
+#include "PositionedRead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int64_t pcmChunkFrames = 65536;           // frames one PCM reader mixes at a time
+constexpr int64_t pcmPartMinimumFrames = 1 << 20;   // below this a PCM part is not worth a thread
+
+struct PcmPlan {
+    intptr_t file = -1;            // PositionedRead.h
+    int64_t dataStart = 0;         // bytes into the file
+    int32_t blockAlign = 0;        // bytes per frame of all channels
+    int32_t channels = 0;
+    int32_t bytesPerSample = 0;    // in the file
+    bool expand24 = false;         // 24-bit samples, widened to the decoder's 32-bit form
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;  // what the decoder would hand out
+    const AVChannelLayout* layout = nullptr;
+    int32_t rate = 0;              // Hz
+    int16_t* out = nullptr;
+    DecodeProgress* progress = nullptr;
+    std::atomic<int64_t> readable{INT64_MAX};  // frames; lowered where a read came up short
+    std::atomic<bool> failed{false};
+};
+
+uint32_t littleEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+uint64_t littleEndian64(const uint8_t* bytes) {
+    return uint64_t{littleEndian32(bytes)} | uint64_t{littleEndian32(bytes + 4)} << 32;
+}
+
+// Where the sample data of a WAVE file lies, as the WAV demuxer reads it: from the data
+// chunk's start to its stated end, or to the end of the file when the stated size is 0,
+// 0xFFFFFFFF or runs past it. RF64 and BW64 files state the size in their ds64 chunk.
+// Chunks are word-aligned.
+bool wavDataRange(intptr_t file, int64_t fileSize, int64_t& start, int64_t& end) {
+    uint8_t head[12];
+    if (readAt(file, head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+    const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    if (!riff && !wide) return false;
+    int64_t wideSize = -1;  // bytes, the data size from ds64
+    int64_t at = 12;
+    for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
+        uint8_t tag[8];
+        if (readAt(file, tag, sizeof tag, at) != static_cast<int64_t>(sizeof tag)) return false;
+        const int64_t size = littleEndian32(tag + 4);
+        if (wide && chunk == 0) {
+            // The ds64 chunk comes first: RIFF size, data size, sample count.
+            uint8_t sizes[16];
+            if (std::memcmp(tag, "ds64", 4) != 0 || size < 16 ||
+                readAt(file, sizes, sizeof sizes, at + 8) != static_cast<int64_t>(sizeof sizes))
+                return false;
+            const uint64_t stated = littleEndian64(sizes + 8);
+            if (stated > static_cast<uint64_t>(INT64_MAX / 2)) return false;
+            wideSize = static_cast<int64_t>(stated);
+        }
+        if (std::memcmp(tag, "data", 4) == 0) {
+            start = at + 8;
+            if (wide) {
+                end = std::min(start + wideSize, fileSize);
+            } else {
+                end = size == 0 || size == 0xFFFFFFFF ? fileSize : std::min(start + size, fileSize);
+            }
+            return end >= start;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+void lowerReadable(PcmPlan& plan, int64_t frame) {
+    int64_t now = plan.readable.load();
+    while (frame < now && !plan.readable.compare_exchange_weak(now, frame)) {
+    }
+}
+
+// Reads and mixes frames [from, to) into plan.out.
+void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
+    ProgressStep step{plan.progress};
+    const bool direct = plan.channels == 1 && plan.format == AV_SAMPLE_FMT_S16 && !plan.expand24;
+    DecoderInput mixer;
+    InputCloser closer{mixer};
+    std::vector<uint8_t> raw;
+    std::vector<int32_t> wide;
+    if (!direct) {
+        mixer.frame = av_frame_alloc();
+        if (mixer.frame == nullptr) {
+            plan.failed = true;
+            return;
+        }
+        // A worker thread must not throw: a refused buffer fails the decode instead.
+        try {
+            raw.resize(static_cast<size_t>(pcmChunkFrames * plan.blockAlign));
+            if (plan.expand24) wide.resize(static_cast<size_t>(pcmChunkFrames * plan.channels));
+        } catch (const std::bad_alloc&) {
+            plan.failed = true;
+            return;
+        }
+        mixer.frame->format = plan.format;
+        mixer.frame->sample_rate = plan.rate;
+        if (av_channel_layout_copy(&mixer.frame->ch_layout, plan.layout) < 0) {
+            plan.failed = true;
+            return;
+        }
+        mixer.outputRate = plan.rate;
+    }
+    for (int64_t at = from; at < to && !plan.failed.load(std::memory_order_relaxed); at += pcmChunkFrames) {
+        const int64_t count = std::min(pcmChunkFrames, to - at);
+        const size_t bytes = static_cast<size_t>(count * plan.blockAlign);
+        uint8_t* target = direct ? reinterpret_cast<uint8_t*>(plan.out + at) : raw.data();
+        size_t got = 0;
+        while (got < bytes) {
+            int64_t n = readAt(plan.file, target + got, bytes - got, plan.dataStart + at * plan.blockAlign +
+                                                                    static_cast<int64_t>(got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        const int64_t whole = static_cast<int64_t>(got) / plan.blockAlign;
+        if (whole < count) lowerReadable(plan, at + whole);
+        if (!direct && whole > 0) {
+            uint8_t* samples = raw.data();
+            if (plan.expand24) {
+                const int64_t values = whole * plan.channels;
+                for (int64_t i = 0; i < values; ++i) {
+                    const uint8_t* b = raw.data() + 3 * i;
+                    // As the decoder widens them: the 24 bits in the top of a 32-bit sample.
+                    wide[static_cast<size_t>(i)] = static_cast<int32_t>(
+                        uint32_t{b[0]} << 8 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 24);
+                }
+                samples = reinterpret_cast<uint8_t*>(wide.data());
+            }
+            mixer.frame->nb_samples = static_cast<int>(whole);
+            mixer.frame->data[0] = samples;
+            mixer.frame->extended_data = mixer.frame->data;
+            if (prepareDownmix(mixer) < whole || downmixFrame(mixer, plan.out + at, whole) != whole) {
+                mixer.frame->data[0] = nullptr;
+                plan.failed = true;
+                return;
+            }
+            mixer.frame->data[0] = nullptr;
+        }
+        step.add(whole);
+        if (whole < count) return;
+    }
+}
+
+// The decoder's sample format for a PCM codec read directly, NONE for any other codec.
+AVSampleFormat directPcmFormat(AVCodecID id, int32_t& bytesPerSample) {
+    switch (id) {
+        case AV_CODEC_ID_PCM_U8: bytesPerSample = 1; return AV_SAMPLE_FMT_U8;
+        case AV_CODEC_ID_PCM_S16LE: bytesPerSample = 2; return AV_SAMPLE_FMT_S16;
+        case AV_CODEC_ID_PCM_S24LE: bytesPerSample = 3; return AV_SAMPLE_FMT_S32;
+        case AV_CODEC_ID_PCM_S32LE: bytesPerSample = 4; return AV_SAMPLE_FMT_S32;
+        case AV_CODEC_ID_PCM_F32LE: bytesPerSample = 4; return AV_SAMPLE_FMT_FLT;
+        case AV_CODEC_ID_PCM_F64LE: bytesPerSample = 8; return AV_SAMPLE_FMT_DBL;
+        default: return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+}  // namespace
+
+// Reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
+// done, -1 when it failed.
+int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,
+                     DecodeProgress* progress) {
+    if (std::strcmp(input.format->iformat->name, "wav") != 0) return 0;
+    const AVCodecContext* codec = input.codec;
+    int32_t bytesPerSample = 0;
+    const AVSampleFormat format = directPcmFormat(codec->codec_id, bytesPerSample);
+    const int32_t channels = codec->ch_layout.nb_channels;
+    // The decoder's own format is checked too: a build may widen or plane its output.
+    if (format == AV_SAMPLE_FMT_NONE || codec->sample_fmt != format || channels <= 0 ||
+        codec->sample_rate <= 0 || codec->block_align != channels * bytesPerSample)
+        return 0;
+    PcmPlan plan;
+    plan.file = openForPositionedReads(path);
+    if (plan.file == -1) return 0;
+    struct FileCloser {
+        intptr_t file;
+        ~FileCloser() { closePositionedReads(file); }
+    } fileCloser{plan.file};
+    const int64_t fileSize = positionedFileSize(plan.file);
+    int64_t start = 0;
+    int64_t end = 0;
+    if (fileSize < 0 || !wavDataRange(plan.file, fileSize, start, end)) return 0;
+    const int64_t frames = (end - start) / codec->block_align;
+    plan.dataStart = start;
+    plan.blockAlign = codec->block_align;
+    plan.channels = channels;
+    plan.bytesPerSample = bytesPerSample;
+    plan.expand24 = bytesPerSample == 3;
+    plan.format = format;
+    plan.layout = &codec->ch_layout;
+    plan.rate = codec->sample_rate;
+    plan.progress = progress;
+    audio.sampleRate = codec->sample_rate;
+    if (progress != nullptr) progress->expected.store(frames);
+    // Sized once: the buffer is never copied or grown.
+    audio.samples.resize(static_cast<size_t>(frames));
+    plan.out = audio.samples.data();
+    if (threads <= 0) threads = defaultDecodeThreads();
+    const int64_t parts = std::clamp<int64_t>(frames / pcmPartMinimumFrames, 1, threads);
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(parts));
+    // Parts start on whole chunks; the first part, mixed on this thread, takes the remainder.
+    const int64_t share = (frames / parts + pcmChunkFrames - 1) / pcmChunkFrames * pcmChunkFrames;
+    for (int64_t k = 1; k < parts && !plan.failed; ++k) {
+        const int64_t from = std::min(k * share, frames);
+        const int64_t to = std::min(from + share, frames);
+        try {
+            workers.emplace_back(mixPcmPart, std::ref(plan), from, k + 1 == parts ? frames : to);
+        } catch (const std::system_error&) {
+            mixPcmPart(plan, from, k + 1 == parts ? frames : to);
+        } catch (const std::bad_alloc&) {
+            plan.failed = true;  // nothing may leave here while parts run
+        }
+    }
+    mixPcmPart(plan, 0, std::min(share, frames));
+    for (std::thread& worker : workers) worker.join();
+    if (plan.failed) return -1;
+    audio.samples.resize(static_cast<size_t>(std::min(plan.readable.load(), frames)));
+    audio.segments = 1;
+    return 1;
+}
