@@ -1,6 +1,9 @@
 // Tests of the audio decoder on media made here: WAV files written directly, everything else
 // made with the ffmpeg command line into a temporary folder per test. The reference for every
 // decode is `ffmpeg -i FILE -ac 1 -f s16le`, byte for byte; parallel decodes must equal it too.
+// Where there is no ffmpeg command (the Windows build under wine), the media and references
+// come from BREVANDEL_DECODER_MEDIA, a folder a run of these tests on Linux filled: with that
+// variable set there, every file made with ffmpeg and every reference is also kept in it.
 
 #include "AudioDecoder.h"
 
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +21,13 @@
 #include <new>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include "AllocationFaults.h"
 #include "Files.h"
@@ -34,15 +40,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ffmpeg(const std::string& arguments) {
-    std::string command = "ffmpeg -nostdin -v error -y " + arguments + " </dev/null";
-    return std::system(command.c_str()) == 0;
+#ifdef _WIN32
+constexpr bool kHaveFfmpegCommand = false;
+#else
+constexpr bool kHaveFfmpegCommand = true;
+#endif
+
+// The folder of kept media and references; nullptr when none is kept.
+const char* mediaFolder() {
+    const char* folder = std::getenv("BREVANDEL_DECODER_MEDIA");
+    return folder != nullptr && folder[0] != '\0' ? folder : nullptr;
+}
+
+// Where the media file at path is kept: named by the running test and the file's name.
+std::string keptName(const std::string& path, const char* ending = "") {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." +
+                       fs::path(path).filename().string() + ending;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return (fs::path(mediaFolder()) / name).string();
+}
+
+// Makes path with the ffmpeg command line's arguments (the output file goes last), or takes
+// the kept file.
+bool ffmpeg(const std::string& arguments, const std::string& path) {
+    std::error_code error;
+    if (!kHaveFfmpegCommand) {
+        if (mediaFolder() == nullptr) {
+            ADD_FAILURE() << "no ffmpeg command here: BREVANDEL_DECODER_MEDIA must name the kept media";
+            return false;
+        }
+        return fs::copy_file(keptName(path), path, fs::copy_options::overwrite_existing, error);
+    }
+    std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "' </dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    return mediaFolder() == nullptr || fs::copy_file(path, keptName(path), fs::copy_options::overwrite_existing, error);
+}
+
+std::vector<int16_t> samplesOf(const std::string& bytes) {
+    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    return samples;
 }
 
 // What the command line decodes: mono signed 16-bit little-endian at the stream's rate.
 std::vector<int16_t> ffmpegMono(const std::string& path) {
-    std::string command = "ffmpeg -nostdin -v quiet -threads 1 -i '" + path + "' -ac 1 -f s16le -";
     std::vector<int16_t> samples;
+    if (!kHaveFfmpegCommand) {
+        if (mediaFolder() == nullptr || !fs::exists(keptName(path, ".raw"))) {
+            ADD_FAILURE() << "no kept reference for " << path;
+            return samples;
+        }
+        return samplesOf(readFile(keptName(path, ".raw")));
+    }
+#ifndef _WIN32
+    std::string command = "ffmpeg -nostdin -v quiet -threads 1 -i '" + path + "' -ac 1 -f s16le -";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return samples;
     int16_t block[4096];
@@ -50,6 +103,11 @@ std::vector<int16_t> ffmpegMono(const std::string& path) {
     while ((got = std::fread(block, sizeof(int16_t), 4096, pipe)) > 0)
         samples.insert(samples.end(), block, block + got);
     pclose(pipe);
+    if (mediaFolder() != nullptr) {
+        writeFile(keptName(path, ".raw"),
+                  std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t)));
+    }
+#endif
     return samples;
 }
 
@@ -196,7 +254,7 @@ TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
     };
     for (const Row& row : rows) {
         std::string path = dir.file(row.name);
-        ASSERT_TRUE(ffmpeg(channelNoise(row.rate, row.channels, row.seconds) + " " + row.encode + " '" + path + "'"))
+        ASSERT_TRUE(ffmpeg(channelNoise(row.rate, row.channels, row.seconds) + " " + row.encode, path))
             << row.name;
         std::vector<int16_t> reference = ffmpegMono(path);
         ASSERT_FALSE(reference.empty()) << row.name;
@@ -266,6 +324,7 @@ TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
     }
 }
 
+#ifndef _WIN32
 // Bytes of address space this process holds now.
 int64_t addressSpaceBytes() {
     std::ifstream status("/proc/self/status");
@@ -336,7 +395,7 @@ TEST(AudioDecoder, MemoryThatRunsOutInAnyThreadFailsTheDecode) {
     };
     for (const Row& row : rows) {
         const std::string path = dir.file(row.name);
-        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, row.seconds) + " " + row.encode + " '" + path + "'")) << row.name;
+        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, row.seconds) + " " + row.encode, path)) << row.name;
         const std::vector<int16_t> reference = ffmpegMono(path);
         ASSERT_FALSE(reference.empty()) << row.name;
         const std::string errors = dir.file("stderr.txt");
@@ -383,13 +442,15 @@ TEST(AudioDecoder, MemoryThatRunsOutInAnyThreadFailsTheDecode) {
     }
 }
 
+#endif
+
 // The default choice of segments follows the processors the process may run on (as taskset
 // narrows them), with the same samples: one processor decodes sequentially.
 TEST(AudioDecoder, DefaultSegmentsFollowTheUsableCores) {
     TempFolder dir{"decoder"};
     for (const char* name : {"cores.flac", "cores.mp3"}) {
         const std::string path = dir.file(name);
-        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, 60) + " '" + path + "'")) << name;
+        ASSERT_TRUE(ffmpeg(channelNoise(44100, 2, 60), path)) << name;
         const std::vector<int16_t> reference = ffmpegMono(path);
         ASSERT_FALSE(reference.empty()) << name;
         for (int32_t cores : {1, 2, 3}) {
@@ -431,7 +492,7 @@ TEST(AudioDecoder, CompressedFormatsMatchFfmpeg) {
     };
     for (const Row& row : rows) {
         std::string path = dir.file(row.name);
-        ASSERT_TRUE(ffmpeg(toneAndClicks(row.rate, 4) + " " + row.encode + " '" + path + "'")) << row.name;
+        ASSERT_TRUE(ffmpeg(toneAndClicks(row.rate, 4) + " " + row.encode, path)) << row.name;
         DecodedAudio audio;
         ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, 1)) << row.name;
         EXPECT_EQ(audio.sampleRate, row.rate) << row.name;
@@ -456,8 +517,7 @@ TEST(AudioDecoder, RefusesWhatIsNotAudio) {
     writeFile(dir.file("noise.mp3"), noise);
     writeFile(dir.file("text.wav"), "1\r\n00:00:01,000 --> 00:00:02,000\r\nNot a sound\r\n");
     fs::create_directory(dir.file("folder.wav"));
-    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -c:v mpeg4 '" +
-                       dir.file("silent.mp4") + "'"));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -c:v mpeg4", dir.file("silent.mp4")));
     for (const char* name : {"empty.mp3", "header.wav", "noise.mp3", "text.wav", "folder.wav",
                              "silent.mp4", "missing.wav"}) {
         DecodedAudio audio;
@@ -487,7 +547,7 @@ TEST(AudioDecoder, DamagedFilesDecodeLikeFfmpeg) {
 
     for (const char* extension : {".mp3", ".m4a", ".flac", ".ogg"}) {
         std::string whole = dir.file(std::string("whole") + extension);
-        ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 60) + " '" + whole + "'")) << extension;
+        ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 60), whole)) << extension;
         std::string cut = dir.file(std::string("cut") + extension);
         fs::copy_file(whole, cut);
         fs::resize_file(cut, fs::file_size(whole) * 2 / 5);
@@ -533,8 +593,8 @@ TEST(AudioDecoder, ConcurrentDecodesAreIndependent) {
     TempFolder dir{"decoder"};
     std::string mp3 = dir.file("a.mp3");
     std::string flac = dir.file("b.flac");
-    ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 50) + " -c:a libmp3lame '" + mp3 + "'"));
-    ASSERT_TRUE(ffmpeg(toneAndClicks(48000, 50) + " -c:a flac '" + flac + "'"));
+    ASSERT_TRUE(ffmpeg(toneAndClicks(44100, 50) + " -c:a libmp3lame", mp3));
+    ASSERT_TRUE(ffmpeg(toneAndClicks(48000, 50) + " -c:a flac", flac));
     DecodedAudio alone[2];
     ASSERT_TRUE(decodeAudioFile(mp3.c_str(), alone[0], 1));
     ASSERT_TRUE(decodeAudioFile(flac.c_str(), alone[1], 1));
@@ -549,6 +609,20 @@ TEST(AudioDecoder, ConcurrentDecodesAreIndependent) {
         EXPECT_TRUE(together[i].samples == alone[i % 2].samples) << i;
         EXPECT_EQ(together[i].sampleRate, alone[i % 2].sampleRate);
     }
+}
+
+// Equal sizes, no sample more than one step apart, at most one sample in a thousand off at all.
+testing::AssertionResult withinOneStep(const std::vector<int16_t>& actual, const std::vector<int16_t>& reference) {
+    if (actual.size() != reference.size())
+        return testing::AssertionFailure() << actual.size() << " samples, reference " << reference.size();
+    size_t off = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int32_t step = std::abs(int32_t{actual[i]} - int32_t{reference[i]});
+        if (step > 1) return testing::AssertionFailure() << "sample " << i << " is " << step << " steps off";
+        off += step != 0 ? 1 : 0;
+    }
+    if (off * 1000 > actual.size()) return testing::AssertionFailure() << off << " samples one step off";
+    return testing::AssertionSuccess();
 }
 
 struct LongCase {
@@ -572,13 +646,19 @@ TEST_P(DecoderParallel, EqualsSequential) {
     std::string source = "-f lavfi -i \"sine=f=523:r=44100:d=" + std::to_string(row.seconds) +
                          "\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=" + std::to_string(row.seconds) +
                          "\" -filter_complex \"[0][1]amerge=inputs=2\" -ac 2";
-    ASSERT_TRUE(ffmpeg(source + " " + row.encode + " '" + path + "'"));
+    ASSERT_TRUE(ffmpeg(source + " " + row.encode, path));
     DecodedAudio sequential;
     ASSERT_TRUE(decodeAudioFile(path.c_str(), sequential, 1));
     EXPECT_EQ(sequential.segments, 1);
     EXPECT_EQ(sequential.path, row.alone);
     std::vector<int16_t> reference = ffmpegMono(path);
-    EXPECT_EQ(asVector(sequential), reference);
+    if (kHaveFfmpegCommand || !fs::path(path).extension().string().starts_with(".opus")) {
+        EXPECT_EQ(asVector(sequential), reference);
+    } else {
+        // FFmpeg's Opus decoder calls exp2f, cosf, sinf and atan2f, whose last bit differs
+        // between the C libraries: a few samples of the Windows build are one step off Linux's.
+        EXPECT_TRUE(withinOneStep(asVector(sequential), reference));
+    }
     // 0: the default choice, which must use the cores this machine gives the process.
     const bool severalCores = std::thread::hardware_concurrency() > 1;
     for (int32_t threads : {2, 7, 0}) {

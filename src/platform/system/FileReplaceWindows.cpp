@@ -8,6 +8,7 @@
 #include "FileReplace.h"
 #include "FileReplaceSystem.h"
 #include "ProcessId.h"
+#include "WideNames.h"
 
 #include <windows.h>
 
@@ -19,27 +20,13 @@ const std::string_view kPathSeparators = "\\/:";
 namespace {
 
 std::wstring widen(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
+    std::wstring wide;
+    widenName(bytes, ansiCodePage(), wide);
     return wide;
 }
 
 // The ANSI bytes of a wide name; false when the code page cannot spell it exactly.
-bool narrow(const std::wstring& wide, std::string& bytes) {
-    bytes.clear();
-    if (wide.empty()) return true;
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) return false;
-    bytes.assign(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
-                        nullptr, &lossy);
-    return !lossy;
-}
+bool narrow(const std::wstring& wide, std::string& bytes) { return narrowName(wide, ansiCodePage(), bytes); }
 
 HANDLE handleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 

@@ -3,20 +3,12 @@
 // ANSI bytes go through UTF-16 to UTF-8, and FFmpeg's own conversion gives back the very name.
 #include "MediaFileName.h"
 
-#include <windows.h>
-
-#include <cstring>
+#include "CodePageFlags.h"
+#include "WideNames.h"
 
 std::string mediaFileName(const char* name) {
-    const int length = static_cast<int>(std::strlen(name));
-    if (length == 0) return std::string();
-    const int wideSize = MultiByteToWideChar(CP_ACP, 0, name, length, nullptr, 0);
-    if (wideSize <= 0) return name;
-    std::wstring wide(static_cast<size_t>(wideSize), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name, length, wide.data(), wideSize);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return name;
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, utf8.data(), size, nullptr, nullptr);
+    std::wstring wide;
+    std::string utf8;
+    if (!widenName(name, ansiCodePage(), wide) || !narrowName(wide, kCodePageUtf8, utf8)) return name;
     return utf8;
 }

@@ -1,10 +1,10 @@
 // Windows: CreateFileW on the name widened from the ANSI code page (the command line's
 // encoding), ReadFile with the offset in an OVERLAPPED record, GetFileSizeEx.
 #include "PositionedRead.h"
+#include "WideNames.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -14,12 +14,8 @@ HANDLE handleOf(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
 intptr_t openForPositionedReads(const char* path) {
-    const int length = static_cast<int>(std::strlen(path));
-    if (length == 0) return -1;
-    const int size = MultiByteToWideChar(CP_ACP, 0, path, length, nullptr, 0);
-    if (size <= 0) return -1;
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, length, wide.data(), size);
+    std::wstring wide;
+    if (!widenName(path, ansiCodePage(), wide) || wide.empty()) return -1;
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(file);

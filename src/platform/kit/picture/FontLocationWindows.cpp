@@ -1,7 +1,9 @@
 // The face on Windows: cour.ttf in the system's fonts folder; when that is missing,
 // LiberationMono-Regular.ttf shipped next to the executable (the face the Linux build finds
-// through fontconfig, so both draw the same pixels). Paths are ANSI code page bytes, the
-// encoding SDL_ttf's file opening receives them in.
+// through fontconfig, so both draw the same pixels). The folders are looked up as wide names
+// and the path is given as UTF-8, the encoding SDL's file opening (SDL_RWFromFile, under
+// TTF_OpenFont) reads names in on Windows; ANSI bytes would not open a folder with letters
+// outside ASCII, and not every folder can be spelled in the ANSI code page at all.
 #include "FontLocation.h"
 
 #include <windows.h>
@@ -10,63 +12,61 @@
 
 #include <vector>
 
+#include "CodePageFlags.h"
+#include "WideNames.h"
+
 namespace {
 
-bool isFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The known fonts folder as ANSI bytes; "" when it has none or it cannot be written in the
-// ANSI code page.
-std::string fontsFolder() {
-    std::string folder;
+// The known fonts folder; "" when it has none.
+std::wstring fontsFolder() {
+    std::wstring folder;
     PWSTR wide = nullptr;
-    if (SHGetKnownFolderPath(FOLDERID_Fonts, 0, nullptr, &wide) == S_OK && wide != nullptr) {
-        BOOL lossy = FALSE;
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, &lossy);
-        if (size > 1 && !lossy) {
-            std::vector<char> bytes(static_cast<size_t>(size));
-            WideCharToMultiByte(CP_ACP, 0, wide, -1, bytes.data(), size, nullptr, &lossy);
-            if (!lossy) folder = bytes.data();
-        }
-    }
+    if (SHGetKnownFolderPath(FOLDERID_Fonts, 0, nullptr, &wide) == S_OK && wide != nullptr) folder = wide;
     CoTaskMemFree(wide);
     if (folder.empty()) {
-        char windows[MAX_PATH];
-        const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
-        if (length > 0 && length < MAX_PATH) folder = std::string(windows, length) + "\\Fonts";
+        wchar_t windows[MAX_PATH];
+        const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) folder = std::wstring(windows, length) + L"\\Fonts";
     }
     return folder;
 }
 
-std::string executableFolder() {
-    std::vector<char> path(MAX_PATH);
+std::wstring executableFolder() {
+    std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return "";
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return L"";
         if (length < path.size()) {
-            std::string file(path.data(), length);
-            const size_t slash = file.find_last_of("\\/");
-            return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+            std::wstring file(path.data(), length);
+            const size_t slash = file.find_last_of(L"\\/");
+            return slash == std::wstring::npos ? std::wstring(L".") : file.substr(0, slash);
         }
-        if (path.size() >= 32768) return "";
+        if (path.size() >= 32768) return L"";
         path.resize(path.size() * 2);
     }
+}
+
+// The UTF-8 name of an existing file; "" when it is missing or has no UTF-8 spelling.
+std::string openableName(const std::wstring& path) {
+    std::string utf8;
+    if (!isFile(path) || !narrowName(path, kCodePageUtf8, utf8)) return "";
+    return utf8;
 }
 
 }  // namespace
 
 std::string monospaceFontPath() {
-    const std::string fonts = fontsFolder();
+    const std::wstring fonts = fontsFolder();
     if (!fonts.empty()) {
-        const std::string courier = fonts + "\\cour.ttf";
-        if (isFile(courier)) return courier;
+        const std::string courier = openableName(fonts + L"\\cour.ttf");
+        if (!courier.empty()) return courier;
     }
-    const std::string folder = executableFolder();
-    if (!folder.empty()) {
-        const std::string liberation = folder + "\\LiberationMono-Regular.ttf";
-        if (isFile(liberation)) return liberation;
-    }
+    const std::wstring folder = executableFolder();
+    if (!folder.empty()) return openableName(folder + L"\\LiberationMono-Regular.ttf");
     return "";
 }
