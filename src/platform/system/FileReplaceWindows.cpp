@@ -1,7 +1,8 @@
 // The file replacement's system calls on Windows: a temporary created new beside the target
 // (never opened over an existing file) and held without sharing while it is written,
 // WriteFile, FlushFileBuffers, then ReplaceFileW over an existing target (which keeps what the
-// target's file had: access list, owner, attributes, streams) or MoveFileExW to a missing one.
+// target's file had: access list, owner, attributes, streams) or MoveFileExW to a missing one
+// (and under wine, whose ReplaceFileW is not one step, to an existing one too).
 // Paths arrive as ANSI code page bytes, the encoding of the command line; the names are made
 // on those bytes by the shared rules (FileReplace.cpp) and widened for each W call, so the
 // system sees the very name the user typed.
@@ -186,6 +187,26 @@ bool deletableNow(const std::wstring& name) {
     return !isSharingError(GetLastError());
 }
 
+// Whether another handle holds name open: one that shares nothing cannot be had then.
+bool heldOpen(const std::wstring& name) {
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return isSharingError(GetLastError());
+}
+
+// Windows' ReplaceFileW swaps the two files in one step. Wine's moves the old file aside first
+// (to an rf*.tmp beside it) and then the new one in, so a save ended between the two would
+// leave no output at all. Wine keeps no access list or owner of its own to carry over, and the
+// temporary was made with the output's attributes, so there the one-step move keeps as much.
+bool replaceIsOneStep() {
+    static const bool windows =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    return windows;
+}
+
 }  // namespace
 
 // An existing output is replaced with ReplaceFileW, which keeps its access list, owner,
@@ -200,12 +221,16 @@ bool moveTemporary(const std::string& temporary, const std::string& target, bool
         if (attempt > 0) Sleep(kMoveWaitMs);
         exists = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
         if (!deletableNow(from) || (exists && !deletableNow(to))) continue;
-        const BOOL moved = exists ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+        const BOOL moved = exists && replaceIsOneStep() ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                                  nullptr, nullptr)
                                   : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (moved) return true;
-        if (!isSharingError(GetLastError())) return false;
+        const DWORD error = GetLastError();
+        // Wine's move also refuses an output another program holds, even one that shares
+        // deleting, with an access error: held, as far as the overwrite below is concerned.
+        const bool heldUnderWine = exists && !replaceIsOneStep() && error == ERROR_ACCESS_DENIED && heldOpen(to);
+        if (!isSharingError(error) && !heldUnderWine) return false;
     }
     return exists && overwriteInPlace(from, to, keepTemporary);
 }
