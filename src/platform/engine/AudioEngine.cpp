@@ -15,21 +15,20 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "AudioDecoder.h"
 #include "AudioOutputClock.h"
+#include "EngineState.h"
 #include "ServerLatency.h"
+
+using namespace engine_state;
+
+Engine engine_state::engine;
 
 namespace {
 
-constexpr int32_t kStreamSlots = 64;  // the program needs two at most
-constexpr int32_t kInputBlock = 1024;       // samples handed to the resampler per pull
 // The heard position is interpolated inside a buffer, so the buffer size does not limit its
 // accuracy; it only bounds how soon a seek, a pause or a rate change is heard (23 ms).
 constexpr int32_t kWantedBufferFrames = 1024;
@@ -37,72 +36,6 @@ constexpr int32_t kWantedBufferFrames = 1024;
 constexpr double kMinRatio = 1.0 / 256.0;
 constexpr double kMaxRatio = 256.0;
 
-enum class StreamState { stopped, playing, paused };
-
-struct EngineStream {
-    BassHandle handle = 0;  // 0: slot free
-    bool decoding = false;
-    std::shared_ptr<const DecodedAudio> audio;
-    const int16_t* samples = nullptr;
-    int64_t length = 0;            // samples
-    int32_t nativeRate = 0;        // Hz
-    float rate = 0.0f;             // Hz, playback rate
-    float volume = 1.0f;           // gain
-
-    // Playback state, shared with the audio callback under the device lock.
-    StreamState state = StreamState::stopped;
-    bool heldByDevice = false;     // playing, but the output is stopped
-    int64_t restartSample = 0;     // position while not playing; where rendering restarts
-    bool needsReset = true;        // the resampler restarts at restartSample
-    double renderSample = 0.0;     // source position of the next frame to render
-    int64_t feedSample = 0;        // next sample handed to the resampler
-    double ratio = 0.0;            // current conversion ratio, device / source frames
-    bool sourceEnded = false;      // every sample has been rendered
-    int64_t endDeviceFrame = 0;    // device frame just past the last sample, once ended
-    float appliedVolume = 1.0f;    // gain at the end of the last buffer (for ramps)
-    double lastHeard = 0.0;        // samples; the heard position never goes back
-    AnchorRing anchors;
-    SRC_STATE* resampler = nullptr;
-    std::array<float, kInputBlock> input{};
-
-    int64_t readSample = 0;        // decoding stream: next sample GetData reads
-};
-
-// A decode started by audioLoadBegin, running on a thread of its own until audioLoadFinish.
-struct PendingLoad {
-    std::thread worker;                     // joinable while a decode runs or awaits its finish
-    bool active = false;                    // begun and not finished yet
-    std::string path;
-    BassDword flags = 0;
-    std::shared_ptr<const DecodedAudio> shared;  // set at begin when the file was decoded already
-    std::shared_ptr<DecodedAudio> audio;    // written only by the worker until it is joined
-    bool decoded = false;                   // the worker's result, read after the join
-    DecodeProgress progress;
-    ~PendingLoad() {
-        // A program that ends while loading still ends cleanly.
-        if (worker.joinable()) worker.join();
-    }
-};
-
-struct Engine {
-    bool initialised = false;
-    SDL_AudioDeviceID device = 0;
-    AudioOutputFormat format;
-    bool outputRunning = false;
-    float masterVolume = 1.0f;
-    float appliedMaster = 1.0f;
-    DeviceClock clock;
-    OutputHold serverHold;        // what a sound server holds after the output
-    uint64_t serverReading = 0;   // serial of the last server reading taken
-    std::vector<float> mix;     // one chunk of the mono mix
-    std::vector<float> render;  // one stream's resampled chunk
-    std::array<EngineStream, kStreamSlots> streams;
-    BassHandle nextHandle = 1;
-    std::map<std::string, std::weak_ptr<const DecodedAudio>> decoded;
-    PendingLoad load;
-};
-
-Engine engine;  // one per process, as the calls have no engine argument
 
 class DeviceLock {
 public:
@@ -283,8 +216,9 @@ void releaseSlot(EngineStream& stream, std::shared_ptr<const DecodedAudio>& audi
     stream = EngineStream{};
 }
 
-// The samples already decoded for path that a stream still holds, or null.
-std::shared_ptr<const DecodedAudio> sharedDecode(const std::string& path) {
+}  // namespace
+
+std::shared_ptr<const DecodedAudio> engine_state::sharedDecode(const std::string& path) {
     for (auto it = engine.decoded.begin(); it != engine.decoded.end();) {
         it = it->second.expired() ? engine.decoded.erase(it) : std::next(it);
     }
@@ -294,9 +228,8 @@ std::shared_ptr<const DecodedAudio> sharedDecode(const std::string& path) {
     return nullptr;
 }
 
-// Registers a finished decode so that further streams on path share it; null when it failed.
-std::shared_ptr<const DecodedAudio> keepDecode(const std::string& path, std::shared_ptr<DecodedAudio> audio,
-                                               bool decoded) {
+std::shared_ptr<const DecodedAudio> engine_state::keepDecode(const std::string& path,
+                                                           std::shared_ptr<DecodedAudio> audio, bool decoded) {
     if (!decoded || !audio || audio->sampleRate <= 0) {
         return nullptr;
     }
@@ -304,6 +237,8 @@ std::shared_ptr<const DecodedAudio> keepDecode(const std::string& path, std::sha
     engine.decoded[path] = shared;
     return shared;
 }
+
+namespace {
 
 std::shared_ptr<const DecodedAudio> decodeShared(const std::string& path) {
     if (auto shared = sharedDecode(path)) {
@@ -362,18 +297,19 @@ void silenceAlsa() {
 #endif
 }
 
-EngineStream* freeSlot() {
+}  // namespace
+
+EngineStream* engine_state::freeSlot() {
     auto slot = std::find_if(engine.streams.begin(), engine.streams.end(),
                              [](const EngineStream& stream) { return stream.handle == 0; });
     return slot == engine.streams.end() ? nullptr : &*slot;
 }
 
-bool fileRequestValid(BassBool inMemory, const void* file, BassQword offset, BassQword length) {
+bool engine_state::fileRequestValid(BassBool inMemory, const void* file, BassQword offset, BassQword length) {
     return engine.initialised && inMemory == 0 && file != nullptr && offset == 0 && length == 0;
 }
 
-// A stream on audio in a free slot; 0 when none is free or the resampler cannot be made.
-BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword flags) {
+BassHandle engine_state::createStream(std::shared_ptr<const DecodedAudio> audio, BassDword flags) {
     EngineStream* slot = freeSlot();
     if (slot == nullptr || !audio) {
         return 0;
@@ -405,25 +341,6 @@ BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword fla
     return handle;
 }
 
-void runLoad(PendingLoad& load) {
-    load.decoded = decodeAudioFile(load.path.c_str(), *load.audio, 0, &load.progress);
-}
-
-// Ends the pending load: waits for its decode and gives its result, null when it failed.
-std::shared_ptr<const DecodedAudio> endLoad(PendingLoad& load) {
-    if (load.worker.joinable()) {
-        load.worker.join();
-    }
-    std::shared_ptr<const DecodedAudio> audio =
-        load.shared ? std::move(load.shared) : keepDecode(load.path, std::move(load.audio), load.decoded);
-    load.active = false;
-    load.shared = nullptr;
-    load.audio = nullptr;
-    load.path.clear();
-    return audio;
-}
-
-}  // namespace
 
 BassBool BASS_Init(int32_t device, BassDword freq, BassDword, void*, const void*) {
     if (engine.initialised || (device != -1 && device != 1)) {
@@ -546,53 +463,6 @@ BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword 
     }
     const std::string path(static_cast<const char*>(file));
     return createStream(decodeShared(path), flags);
-}
-
-BassBool audioLoadBegin(const void* file, BassDword flags) {
-    PendingLoad& load = engine.load;
-    if (load.active || !fileRequestValid(0, file, 0, 0) || freeSlot() == nullptr) {
-        return 0;
-    }
-    load.path = static_cast<const char*>(file);
-    load.flags = flags;
-    load.decoded = false;
-    load.progress.done.store(0);
-    load.progress.expected.store(0);
-    load.progress.finished.store(false);
-    load.shared = sharedDecode(load.path);
-    if (load.shared) {
-        const int64_t length = static_cast<int64_t>(load.shared->samples.size());
-        load.progress.expected.store(length);
-        load.progress.done.store(length);
-        load.progress.finished.store(true);
-    } else {
-        load.audio = std::make_shared<DecodedAudio>();
-        // std::thread reports a refused thread only by throwing; the decode then runs here.
-        try {
-            load.worker = std::thread(runLoad, std::ref(load));
-        } catch (const std::system_error&) {
-            runLoad(load);
-        }
-    }
-    load.active = true;
-    return 1;
-}
-
-bool audioLoadPoll(int64_t& done, int64_t& expected) {
-    const PendingLoad& load = engine.load;
-    done = load.progress.done.load(std::memory_order_relaxed);
-    expected = load.progress.expected.load(std::memory_order_relaxed);
-    return load.active && !load.progress.finished.load(std::memory_order_acquire);
-}
-
-BassHandle audioLoadFinish() {
-    PendingLoad& load = engine.load;
-    if (!load.active) {
-        return 0;
-    }
-    const BassDword flags = load.flags;
-    std::shared_ptr<const DecodedAudio> audio = endLoad(load);
-    return engine.initialised ? createStream(std::move(audio), flags) : 0;
 }
 
 BassBool BASS_StreamFree(BassHandle handle) {
