@@ -1,5 +1,5 @@
 // How close a mark lands to what is heard through a sound server: click tracks play through
-// the engine on SDL's pulseaudio driver while a libpulse record stream captures the sink's
+// the engine (on its own stream there) while a libpulse record stream captures the sink's
 // monitor. Each captured block is stamped with the monotonic clock minus the record stream's
 // own latency, so a click found in the capture has the time it was played; the engine's
 // position at that time (its polled positions, interpolated) is compared with the click's
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const AudioOutputFormat format = audioOutputFormat();
-    std::printf("output %d Hz, %d frames a buffer; monitor %s at %d Hz\n", format.frequency,
+    std::printf("output %s, %d Hz, %d frames a buffer; monitor %s at %d Hz\n", audioOutputName(), format.frequency,
                 format.bufferFrames, capture.monitor.c_str(), capture.rate);
     // A server that was idle first plays out what it took at the stream's start (about a
     // second) and the monitor's timing settles; the first track starts after that.

@@ -14,6 +14,7 @@
 
 #include "AudioDecoder.h"
 #include "AudioEngine.h"
+#include "AudioOutput.h"
 #include "AudioOutputClock.h"
 
 namespace engine_state {
@@ -33,7 +34,7 @@ struct EngineStream {
     float rate = 0.0f;             // Hz, playback rate
     float volume = 1.0f;           // gain
 
-    // Playback state, shared with the audio callback under the device lock.
+    // Playback state, shared with the output's render under its lock.
     StreamState state = StreamState::stopped;
     bool heldByDevice = false;     // playing, but the output is stopped
     int64_t restartSample = 0;     // position while not playing; where rendering restarts
@@ -45,6 +46,8 @@ struct EngineStream {
     int64_t endDeviceFrame = 0;    // device frame just past the last sample, once ended
     float appliedVolume = 1.0f;    // gain at the end of the last buffer (for ramps)
     double lastHeard = 0.0;        // samples; the heard position never goes back
+    uint64_t run = 0;              // the current run (RunStart); grows at every restart
+    RunHistory runs;               // the recent runs, for positions heard in the past
     AnchorRing anchors;
     SRC_STATE* resampler = nullptr;
     std::array<float, kInputBlock> input{};
@@ -70,14 +73,17 @@ struct PendingLoad {
 
 struct Engine {
     bool initialised = false;
-    uint32_t device = 0;  // SDL's device id, 0: none
+    const AudioOutputDriver* output = nullptr;  // the one BASS_Init picked
     AudioOutputFormat format;
     bool outputRunning = false;
     float masterVolume = 1.0f;
     float appliedMaster = 1.0f;
-    DeviceClock clock;
-    OutputHold serverHold;        // what a sound server holds after the output
-    uint64_t serverReading = 0;   // serial of the last server reading taken
+    // Under the output's lock:
+    ClockHistory clock;         // the output's readings of which frame was heard when
+    double lastEstimate = 0.0;  // device frames; the heard frame now never goes back
+    int64_t handed = 0;         // device frames rendered so far
+    int64_t audibleEnd = 0;     // device frame just past the last chunk anything played in
+    bool idle = true;           // the output was asked to rest
     std::vector<float> mix;     // one chunk of the mono mix
     std::vector<float> render;  // one stream's resampled chunk
     std::array<EngineStream, kStreamSlots> streams;
