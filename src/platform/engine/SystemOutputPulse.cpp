@@ -31,7 +31,10 @@ struct PulseOutput {
     pa_stream* stream = nullptr;
     int32_t rate = 0;   // Hz
     bool idle = true;   // corked; the server's requests are not filled
-    int64_t timingTaken = 0;  // wall-clock ns of the last timing reported
+    int64_t timingTaken = 0;  // wall-clock ns of the newest timing
+    int64_t timingNs = 0;     // the same on the monotonic clock
+    double timingFrame = 0.0; // the frame heard then
+    bool timingPlaying = false;
     int64_t timingAsked = 0;  // monotonic ns of the last timing asked for
 };
 
@@ -42,28 +45,32 @@ void onContextState(pa_context*, void*) { pa_threaded_mainloop_signal(pulse.loop
 void onStreamState(pa_stream*, void*) { pa_threaded_mainloop_signal(pulse.loop, 0); }
 
 // The heard frame from the server's timing of the stream at the moment it was taken: what the
-// server had read of the stream less what its sink still held. Between two timings the
-// engine's clock moves it on while the stream plays (not corked, not starved). libpulse's own
+// server had read of the stream less what its sink still held; moved on from there at the
+// stream's rate while it plays (not corked, not starved). Reported at every fill and every
+// position asked, so that each reading carries the frames written by then. libpulse's own
 // interpolation is not used: it runs past what was written when a sink reads in large blocks.
 void readPulseClock() {
     const pa_timing_info* timing = pa_stream_get_timing_info(pulse.stream);
     if (timing == nullptr || timing->read_index_corrupt != 0) {
         return;
     }
+    const int64_t now = monotonicNanoseconds();
     const int64_t taken = static_cast<int64_t>(timing->timestamp.tv_sec) * 1000000000 +
                           static_cast<int64_t>(timing->timestamp.tv_usec) * 1000;
-    if (taken == pulse.timingTaken) {
-        return;
+    if (taken != pulse.timingTaken) {
+        pulse.timingTaken = taken;
+        // The timestamp is on the wall clock; the engine's clock is monotonic.
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const int64_t age = static_cast<int64_t>(wall.tv_sec) * 1000000000 + wall.tv_nsec - taken;
+        pulse.timingNs = now - std::max<int64_t>(age, 0);
+        pulse.timingFrame = static_cast<double>(timing->read_index) / kFrameBytes -
+                            static_cast<double>(timing->sink_usec) * 1e-6 * pulse.rate;
+        pulse.timingPlaying = timing->playing != 0;
     }
-    pulse.timingTaken = taken;
-    // The timestamp is on the wall clock; the engine's clock is monotonic.
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    const int64_t age = static_cast<int64_t>(wall.tv_sec) * 1000000000 + wall.tv_nsec - taken;
-    const double frame = static_cast<double>(timing->read_index) / kFrameBytes -
-                         static_cast<double>(timing->sink_usec) * 1e-6 * pulse.rate;
-    const bool advancing = timing->playing != 0 && pa_stream_is_corked(pulse.stream) == 0;
-    reportClock(monotonicNanoseconds() - std::max<int64_t>(age, 0), frame, advancing);
+    const bool advancing = pulse.timingPlaying && pa_stream_is_corked(pulse.stream) == 0;
+    const double since = advancing ? static_cast<double>(now - pulse.timingNs) * 1e-9 * pulse.rate : 0.0;
+    reportClock(now, pulse.timingFrame + since, advancing);
 }
 
 // Asks the server for a fresh timing every kTimingEvery while the stream is filled, on top of
