@@ -1,12 +1,13 @@
 // The system's own output on Windows: a WASAPI shared-mode stream on the default device,
 // filled from a thread of its own on the device's events. The heard frame comes from
 // IAudioClock::GetPosition, which counts what the device has played and stamps it with the
-// performance counter, the clock monotonicNanoseconds reads. Stopped while nothing plays.
+// performance counter. Stopped while nothing plays.
 #include <windows.h>
 // Windows' own headers after windows.h.
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "AudioOutput.h"
+#include "MonotonicClock.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ struct WasapiOutput {
     UINT64 clockFrequency = 0;  // GetPosition's units per second
     int32_t rate = 0;           // Hz
     bool idle = true;           // stopped; the device's events are not filled
+    UINT64 startPosition = 0;   // GetPosition's reading when the device was last started
     bool comStarted = false;    // CoUninitialize is owed on close
 };
 
@@ -51,11 +54,23 @@ void release(T*& object) {
 void readWasapiClock() {
     UINT64 position = 0;
     UINT64 counter = 0;  // 100-ns units of the performance counter
-    if (wasapi.clock != nullptr && wasapi.clockFrequency > 0 &&
-        SUCCEEDED(wasapi.clock->GetPosition(&position, &counter))) {
-        const double frame = static_cast<double>(position) / static_cast<double>(wasapi.clockFrequency) * wasapi.rate;
-        reportClock(static_cast<int64_t>(counter) * 100, frame);
+    if (wasapi.clock == nullptr || wasapi.clockFrequency == 0 ||
+        FAILED(wasapi.clock->GetPosition(&position, &counter))) {
+        return;
     }
+    // The stamp's age on the performance counter, taken off the engine's clock now: the two
+    // clocks need not share an origin.
+    LARGE_INTEGER ticks{};
+    LARGE_INTEGER perSecond{};
+    QueryPerformanceCounter(&ticks);
+    QueryPerformanceFrequency(&perSecond);
+    const int64_t now = monotonicNanoseconds();
+    const long double nowUnits = static_cast<long double>(ticks.QuadPart) * 1e7L / static_cast<long double>(perSecond.QuadPart);
+    const int64_t age = std::max<int64_t>(0, static_cast<int64_t>((nowUnits - static_cast<long double>(counter)) * 100.0L));
+    const double frame = static_cast<double>(position) / static_cast<double>(wasapi.clockFrequency) * wasapi.rate;
+    // From a start until the device has played its first frame, nothing moves.
+    const bool advancing = !wasapi.idle && position != wasapi.startPosition;
+    reportClock(now - age, frame, advancing);
 }
 
 // Fills the free part of the device buffer (under the lock).
@@ -204,6 +219,10 @@ void setWasapiIdle(bool idle) {
         return;
     }
     // The buffer filled before the start, so that the device begins on audio, not on a gap.
+    UINT64 counter = 0;
+    if (FAILED(wasapi.clock->GetPosition(&wasapi.startPosition, &counter))) {
+        wasapi.startPosition = 0;
+    }
     fill();
     wasapi.client->Start();
 }
