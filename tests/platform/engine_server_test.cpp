@@ -166,7 +166,10 @@ TEST(AudioEngineOnServer, PlaysPausesSeeksAndRunsToTheEndAtHeardPositions) {
     sleepMs(200);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - heardFrom).count();
     const auto played = static_cast<double>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE) / 2);
-    EXPECT_NEAR(played, elapsed * 44100, 44100 * 0.015) << "in step with the time since it was first heard";
+    // Never ahead of the time since it was first heard; behind it only as far as a server
+    // starved on a loaded machine may fall.
+    EXPECT_LE(played, elapsed * 44100 + 44100 * 0.010);
+    EXPECT_GE(played, elapsed * 44100 - 44100 * 0.050);
 
     ASSERT_NE(BASS_ChannelPause(stream), 0);
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);

@@ -787,12 +787,13 @@ void checkPositionHeardAt(const std::string& wav) {
         sleepMs(2);
     }
     // Each recent answer again, asked for its time afterwards, across the rate change. The
-    // call's own span, at up to twice the rate, and a millisecond of slack.
+    // call's own span, at up to twice the rate, and two milliseconds of slack (a sound
+    // server's reading may land between the call's stamp and its own).
     const int64_t now = monotonicNanoseconds();
     int32_t compared = 0;
     for (const Poll& poll : polls) {
         if (now - poll.ns > 100000000) continue;
-        const double slack = (1e-3 + static_cast<double>(poll.span) * 1e-9) * 88200 * 2;
+        const double slack = (2e-3 + static_cast<double>(poll.span) * 1e-9) * 88200 * 2;
         EXPECT_NEAR(static_cast<double>(heardAt(poll.ns)), static_cast<double>(poll.bytes), slack) << poll.ns;
         ++compared;
     }
