@@ -2,7 +2,8 @@
 // PulseAudio and PipeWire's PulseAudio server both serve. The server asks for data on the
 // threaded main loop's thread and the engine renders it there; the heard frame comes from
 // the stream's own timing (interpolated between the server's updates): what was written less
-// what the server and its sink still hold. Corked while nothing plays.
+// what the server and its sink still hold. Corked while nothing plays (after the first play;
+// before it, the stream is left unfilled).
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -147,7 +148,11 @@ bool connectContext() {
     return state == PA_CONTEXT_READY;
 }
 
-// Makes the playback stream, corked, and waits until it is ready (under the lock).
+// Makes the playback stream and waits until it is ready (under the lock). It starts uncorked
+// but unfilled, so that the sink takes its latency at once: a timer-driven sink that was
+// idle (PulseAudio's null sink) renders in blocks of up to 2 s and adopts a stream's latency
+// only at the end of the block under way, which a stream started corked would first meet at
+// its first play. It is corked once something has played and been heard.
 bool connectStream(int32_t frequency) {
     const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32NE, .rate = static_cast<uint32_t>(frequency),
                               .channels = kChannels};
