@@ -1,8 +1,8 @@
 // The system's own output on Linux: a libpulse playback stream of the engine's own, which
 // PulseAudio and PipeWire's PulseAudio server both serve. The server asks for data on the
 // threaded main loop's thread and the engine renders it there; the heard frame comes from
-// the stream's own timing (interpolated between the server's updates): what was written less
-// what the server and its sink still hold. Corked while nothing plays (after the first play;
+// the stream's own timing (moved on between the server's updates): what the server read of
+// the stream less what its sink still holds. Corked while nothing plays (after the first play;
 // before it, the stream is left unfilled).
 #include <pulse/pulseaudio.h>
 
