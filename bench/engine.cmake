@@ -11,3 +11,8 @@ if(NOT WIN32)
   target_include_directories(mark_latency_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
   target_link_libraries(mark_latency_bench PRIVATE brevandel_engine brevandel_test_support PkgConfig::MARK_PULSE)
 endif()
+# The monitor recorder of the end-to-end mark benchmark (scripts/bench-marks-e2e).
+if(NOT WIN32)
+  add_executable(monitor_capture ${CMAKE_CURRENT_SOURCE_DIR}/monitor_capture.cpp)
+  target_link_libraries(monitor_capture PRIVATE PkgConfig::MARK_PULSE)
+endif()

@@ -104,6 +104,8 @@ void buildPreview(Program& program) {
 
 int32_t startUp(Program& program, std::span<const std::string_view> arguments) {
     ScreenGeometry& geometry = program.geometry;
+    // The environment is changed only here, before the window's thread or any other starts.
+    prepareAudioProcess();
     loadSettings(geometry);
 
     setWindowSize(program.window, geometry.windowWidth, geometry.windowHeight);

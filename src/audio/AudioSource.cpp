@@ -62,6 +62,8 @@ OpenAudioResult openAudio(AudioState& audio, Timebase& timebase, std::string_vie
     return finishOpenAudio(audio, timebase, opening);
 }
 
+void prepareAudioProcess() { audioPrepareProcess(); }
+
 bool beginOpenAudio(AudioState& audio, AudioOpening& opening, std::string_view audioArgument,
                     std::string_view subtitleArgument) {
     opening = AudioOpening{};

@@ -41,6 +41,9 @@ struct AudioOpening {
     uint32_t stream = 0;       // engine handle, once a try gave one
 };
 
+/* what the audio output needs of the process (its environment); before any thread starts */
+void prepareAudioProcess();
+
 /* engine init and start, then the first name's decode started (audioFileName holds the name
    being tried). false: the engine did not start, nothing was set up (openAudio's
    engineFailed); every file failure is reported by finishOpenAudio instead */

@@ -10,6 +10,8 @@
 
 #include "AudioEngine.h"
 #include "AudioOutputClock.h"
+#include "MonotonicClock.h"
+#include "engine_checks.h"
 #include "engine_media.h"
 
 namespace {
@@ -90,79 +92,96 @@ int64_t crossings(const std::vector<float>& out, int64_t from, int64_t to, float
 
 }  // namespace
 
-TEST(OutputClock, PlayingFrameAdvancesWithTimeInsideTheLastBuffer) {
+TEST(OutputClock, HeardFrameAdvancesFromTheReadingBefore) {
     struct Row {
-        uint64_t ticks;   // microseconds
+        int64_t ns;
+        bool known;
         double expected;  // device frames
     };
-    // Callback at 1000 us with 1024 frames already handed over, handing 512 more.
+    // A reading at 1 ms with 1024 frames heard and 1536 handed over; another at 30 ms.
     const Row rows[] = {
-        {1000, 1024.0},           // the buffer just filled starts playing
-        {6000, 1024.0 + 220.5},   // 5 ms later at 44100 Hz
-        {21000, 1536.0},          // 20 ms: never beyond what was handed over
-        {1500, 1536.0},           // an earlier time never moves it back
+        {500000, false, 0.0},             // before every reading: not known
+        {1000000, true, 1024.0},          // the reading itself
+        {6000000, true, 1024.0 + 220.5},  // 5 ms later at 44100 Hz
+        {21000000, true, 1536.0},         // 20 ms: never beyond what was handed over
+        {30000000, true, 1536.0},         // the next reading
+        {31000000, true, 1536.0 + 44.1},  // and after it
     };
-    DeviceClock clock;
-    clockCallback(clock, 0, 1024);
-    clockCallback(clock, 1000, 512);
+    ClockHistory clock;
+    addClockPoint(clock, {.ns = 1000000, .frame = 1024.0, .handed = 1536});
+    addClockPoint(clock, {.ns = 30000000, .frame = 1536.0, .handed = 2048});
+    addClockPoint(clock, {.ns = 20000000, .frame = 9999.0, .handed = 9999});  // older: ignored
     for (const Row& row : rows) {
-        EXPECT_DOUBLE_EQ(playingFrame(clock, row.ticks, 1000000, 44100), row.expected) << row.ticks;
+        double frame = 0.0;
+        EXPECT_EQ(frameHeardAt(clock, row.ns, 44100, frame), row.known) << row.ns;
+        EXPECT_NEAR(frame, row.expected, 1e-9) << row.ns;
     }
-    clockCallback(clock, 30000, 512);
-    EXPECT_DOUBLE_EQ(playingFrame(clock, 30000, 1000000, 44100), 1536.0);
+    // The history is a ring: the oldest readings go once it is full.
+    for (int32_t k = 0; k < kClockPoints; ++k) {
+        addClockPoint(clock, {.ns = 40000000 + k, .frame = 4096.0, .handed = 8192});
+    }
+    double frame = 0.0;
+    EXPECT_FALSE(frameHeardAt(clock, 35000000, 44100, frame));
+    clearClock(clock);
+    EXPECT_FALSE(frameHeardAt(clock, 50000000, 44100, frame));
 }
 
-TEST(OutputClock, ServerHoldIsTheUpperEdgeOfRecentReadings) {
-    struct Row {
-        double reading;   // device frames the server held
-        double expected;  // device frames taken off afterwards
-    };
-    // 512-frame device buffers: readings swing by up to a buffer as SDL hands pieces over.
-    const Row rows[] = {
-        {3000.0, 3000.0},  // the first reading stands alone
-        {2600.0, 2600.0},  // of two, the lower: the higher may be a stray
-        {2900.0, 2900.0},  // the second highest of three
-        {9000.0, 3000.0},  // one stray high reading is never taken
-        {2700.0, 3000.0},
-        {1000.0, 1000.0},  // a buffer or more below the hold: the server drained, afresh
-        {NAN, 1000.0},     // not a number: ignored
-        {-50.0, 0.0},      // below zero counts as nothing held (and is far below: afresh)
-        {400.0, 0.0},      // a rise never starts afresh
-        {600.0, 400.0},
-    };
-    OutputHold hold;
-    for (const Row& row : rows) {
-        addHoldReading(hold, row.reading, 512);
-        EXPECT_DOUBLE_EQ(hold.frames, row.expected) << row.reading;
-    }
-    // Only the last kHoldReadings readings count: after six low ones the high ones are gone.
-    for (int32_t i = 0; i < 10; ++i) addHoldReading(hold, 2000.0, 512);
-    EXPECT_DOUBLE_EQ(hold.frames, 2000.0);
-    for (int32_t i = 0; i < kHoldReadings; ++i) addHoldReading(hold, 1500.0, 512);
-    EXPECT_DOUBLE_EQ(hold.frames, 1500.0);
-}
-
-TEST(OutputClock, AnchorsMapDeviceFramesBackAcrossRateChanges) {
+TEST(OutputClock, AnchorsMapDeviceFramesBackAcrossRateChangesAndRuns) {
     AnchorRing ring;
-    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 77.0), 77.0);
-    addAnchor(ring, {.deviceFrame = 0, .sourceSample = 1000.0, .step = 1.0});
-    addAnchor(ring, {.deviceFrame = 512, .sourceSample = 1512.0, .step = 2.0});
-    addAnchor(ring, {.deviceFrame = 1024, .sourceSample = 2536.0, .step = 0.5});
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 1, 100, 77.0), 77.0);
+    // Run 1 at three rates, rendered at 10, 20 and 30 ns; run 2 from 4000 on, rendered at 40.
+    addAnchor(ring, {.deviceFrame = 0, .sourceSample = 1000.0, .step = 1.0, .endSample = 1512.0, .run = 1, .renderedNs = 10});
+    addAnchor(ring, {.deviceFrame = 512, .sourceSample = 1512.0, .step = 2.0, .endSample = 2536.0, .run = 1, .renderedNs = 20});
+    addAnchor(ring, {.deviceFrame = 1024, .sourceSample = 2536.0, .step = 0.5, .endSample = 2792.0, .run = 1, .renderedNs = 30});
+    addAnchor(ring, {.deviceFrame = 1536, .sourceSample = 4000.0, .step = 1.0, .endSample = 4512.0, .run = 2, .renderedNs = 40});
     struct Row {
         double deviceFrame;
-        double expected;  // source samples
+        uint64_t run;
+        int64_t renderedBy;  // ns
+        double expected;     // source samples
     };
-    const Row rows[] = {{100.0, 1100.0}, {600.0, 1688.0}, {1100.0, 2574.0}, {-5.0, 1000.0}};
+    const Row rows[] = {
+        {100.0, 1, 100, 1100.0},   {600.0, 1, 100, 1688.0},  {1100.0, 1, 100, 2574.0},
+        {-5.0, 1, 100, 1000.0},    // before the run's first anchor: its own sample
+        {1600.0, 1, 100, 2792.0},  // never beyond what the run rendered
+        {600.0, 1, 15, 1512.0},    // at 15 ns only the first chunk had been rendered
+        {1600.0, 2, 100, 4064.0},  {1500.0, 2, 100, 4000.0},  // run 2 starts at its own sample
+        {1600.0, 2, 35, -1.0},     // run 2 not rendered by 35 ns: the fallback
+        {100.0, 3, 100, -1.0},
+    };
     for (const Row& row : rows) {
-        EXPECT_DOUBLE_EQ(sourceSampleAt(ring, row.deviceFrame, 0.0), row.expected) << row.deviceFrame;
+        EXPECT_DOUBLE_EQ(sourceSampleAt(ring, row.deviceFrame, row.run, row.renderedBy, -1.0), row.expected)
+            << row.deviceFrame << " run " << row.run << " by " << row.renderedBy;
     }
-    for (int32_t k = 3; k < kAnchorSlots + 3; ++k) {
-        addAnchor(ring, {.deviceFrame = 512 * k, .sourceSample = 512.0 * k, .step = 1.0});
+    for (int32_t k = 4; k < kAnchorSlots + 4; ++k) {
+        addAnchor(ring, {.deviceFrame = 512 * k, .sourceSample = 512.0 * k, .step = 1.0, .endSample = 512.0 * (k + 1), .run = 3, .renderedNs = 50});
     }
     // The oldest anchors have been overwritten; before the oldest kept one, its own sample.
-    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 0.0), 512.0 * 3);
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 3, 100, 0.0), 512.0 * 4);
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 1, 100, 5.0), 5.0);
     clearAnchors(ring);
-    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 5.0), 5.0);
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 3, 100, 5.0), 5.0);
+}
+
+TEST(OutputClock, RunsAnswerTheNewestStartAtOrBeforeATime) {
+    RunHistory runs;
+    EXPECT_EQ(runAt(runs, 100), nullptr);
+    addRun(runs, {.ns = 10, .run = 1, .sample = 0, .playing = false});
+    addRun(runs, {.ns = 20, .run = 2, .sample = 500, .playing = true});
+    addRun(runs, {.ns = 30, .run = 3, .sample = 9000, .playing = true});
+    struct Row {
+        int64_t ns;
+        uint64_t run;  // 0: none
+    };
+    const Row rows[] = {{5, 0}, {10, 1}, {19, 1}, {20, 2}, {29, 2}, {30, 3}, {1000, 3}};
+    for (const Row& row : rows) {
+        const RunStart* start = runAt(runs, row.ns);
+        EXPECT_EQ(start == nullptr ? 0 : start->run, row.run) << row.ns;
+    }
+    for (int32_t k = 0; k < kRunSlots; ++k) {
+        addRun(runs, {.ns = 100 + k, .run = static_cast<uint64_t>(10 + k), .sample = 0, .playing = true});
+    }
+    EXPECT_EQ(runAt(runs, 50), nullptr) << "older than the runs remembered";
 }
 
 TEST(AudioEngine, InitFailsWhenNoOutputOpens) {
@@ -738,4 +757,91 @@ TEST(AudioEnginePlayback, HeardPositionMatchesWhereTheClicksWereWritten) {
     EXPECT_LE(std::fabs(quantile(probe.errorMs, 0.5)), 4.0) << "median error, ms";
     EXPECT_LE(quantile(probe.outsideMs, 0.9), 2.0) << "ms outside the buffer being heard";
     EXPECT_LE(quantile(probe.outsideMs, 1.0), 30.0) << "worst, ms";
+}
+
+// The position heard at past times against the answers given at those times, across a rate
+// change, a seek and a pause, on the output the engine is up on; wav is 3 s at 44.1 kHz.
+void checkPositionHeardAt(const std::string& wav) {
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(stream, 0u);
+    auto heardAt = [&](int64_t ns) { return static_cast<int64_t>(audioPositionHeardAt(stream, ns, BASS_POS_BYTE)); };
+    auto position = [&] { return static_cast<int64_t>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE)); };
+
+    const int64_t beforePlay = monotonicNanoseconds();
+    ASSERT_NE(BASS_ChannelSetPosition(stream, 4410 * 2, BASS_POS_BYTE), 0);
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    const int64_t justPlayed = monotonicNanoseconds();
+    struct Poll {
+        int64_t ns;     // just before the call
+        int64_t span;   // ns the call took
+        int64_t bytes;  // its answer
+    };
+    std::vector<Poll> polls;
+    for (int32_t i = 0; i < 150; ++i) {
+        if (i == 75) {
+            ASSERT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, 88200.0f), 0);
+        }
+        const int64_t t0 = monotonicNanoseconds();
+        const int64_t bytes = position();
+        polls.push_back({.ns = t0, .span = monotonicNanoseconds() - t0, .bytes = bytes});
+        sleepMs(2);
+    }
+    // Each recent answer again, asked for its time afterwards, across the rate change. The
+    // call's own span, at up to twice the rate, and two milliseconds of slack (a sound
+    // server's reading may land between the call's stamp and its own).
+    const int64_t now = monotonicNanoseconds();
+    int32_t compared = 0;
+    for (const Poll& poll : polls) {
+        if (now - poll.ns > 100000000) continue;
+        const double slack = (2e-3 + static_cast<double>(poll.span) * 1e-9) * 88200 * 2;
+        EXPECT_NEAR(static_cast<double>(heardAt(poll.ns)), static_cast<double>(poll.bytes), slack) << poll.ns;
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
+    // Before the play: held at its start; just after it, nothing rendered yet: the start.
+    EXPECT_EQ(heardAt(beforePlay), 0) << "before the seek and the play, stopped at 0";
+    EXPECT_EQ(heardAt(justPlayed), 4410 * 2);
+
+    // A seek: a time before it still answers what was heard then.
+    const int64_t beforeSeek = monotonicNanoseconds();
+    const int64_t heardBeforeSeek = position();
+    sleepMs(20);
+    ASSERT_NE(BASS_ChannelSetPosition(stream, 88200 * 2, BASS_POS_BYTE), 0);
+    sleepMs(20);
+    EXPECT_NEAR(static_cast<double>(heardAt(beforeSeek)), static_cast<double>(heardBeforeSeek), 88.2 * 2 * 2);
+    EXPECT_GE(heardAt(monotonicNanoseconds() - 1000), 88200 * 2);
+    // Once the new place is heard (a loaded machine may be slow to get there).
+    int64_t moving = 0;
+    for (int32_t i = 0; i < 500 && moving == 0; ++i) {
+        const int64_t t0 = monotonicNanoseconds();
+        if (position() > (88200 + 441) * 2) moving = t0;
+        sleepMs(2);
+    }
+    ASSERT_NE(moving, 0) << position() << " active " << BASS_ChannelIsActive(stream);
+    sleepMs(20);
+
+    // Paused: the exact position, for any time after the pause.
+    ASSERT_NE(BASS_ChannelPause(stream), 0);
+    const int64_t paused = monotonicNanoseconds();
+    const int64_t held = position();
+    sleepMs(30);
+    EXPECT_EQ(heardAt(paused), held);
+    EXPECT_EQ(heardAt(monotonicNanoseconds() - 1000000), held);
+    EXPECT_LT(heardAt(moving), held) << "before the pause it still played";
+    EXPECT_GT(heardAt(moving), 88200 * 2);
+
+    // A later time, or one older than remembered, answers as the position now; bad calls -1.
+    EXPECT_EQ(heardAt(monotonicNanoseconds() + 1000000000), held);
+    EXPECT_EQ(heardAt(0), held);
+    EXPECT_EQ(audioPositionHeardAt(stream, paused, 7), ~BassQword{0});
+    EXPECT_EQ(audioPositionHeardAt(stream + 99, paused, BASS_POS_BYTE), ~BassQword{0});
+}
+
+TEST(AudioEnginePlayback, PositionHeardAtAnswersWhatWasHeardThen) {
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 100, 44100 * 3, 0.3, 0.2)));
+    EngineSession session(dir.file("out.raw"));
+    ASSERT_NE(session.ok, 0);
+    checkPositionHeardAt(wav);
 }

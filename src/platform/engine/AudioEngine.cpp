@@ -1,115 +1,45 @@
-// The audio engine on SDL2 output and libsamplerate. Files are decoded whole into memory;
-// each playing stream is resampled from its own rate times its speed to the device rate in
-// SDL's audio thread, and positions are reported as heard, not as rendered.
+// The audio engine's calls on libsamplerate and whichever output BASS_Init picked (a sound
+// server's stream, WASAPI, or SDL). Files are decoded whole into memory; each playing stream
+// is resampled from its own rate times its speed to the device rate in the output's thread,
+// and positions are reported as heard, not as rendered.
 // Not a general mixer: no effects, no 3D, no recording, no devices other than the default.
 #include "AudioEngine.h"
 
-#include <SDL.h>
 #include <samplerate.h>
-
-#if defined(__linux__)
-#include <dlfcn.h>
-#endif
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <limits>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "AudioDecoder.h"
+#include "AudioOutput.h"
 #include "AudioOutputClock.h"
-#include "ServerLatency.h"
+#include "EngineState.h"
+#include "MonotonicClock.h"
+
+using namespace engine_state;
+
+Engine engine_state::engine;
 
 namespace {
 
-constexpr int32_t kStreamSlots = 64;  // the program needs two at most
-constexpr int32_t kInputBlock = 1024;       // samples handed to the resampler per pull
-// The heard position is interpolated inside a buffer, so the buffer size does not limit its
-// accuracy; it only bounds how soon a seek, a pause or a rate change is heard (23 ms).
-constexpr int32_t kWantedBufferFrames = 1024;
 // libsamplerate's own limits on the conversion ratio.
 constexpr double kMinRatio = 1.0 / 256.0;
 constexpr double kMaxRatio = 256.0;
+// A rendering thread stamps its anchors before the lock is taken elsewhere; "now" counts
+// every anchor rendered so far.
+constexpr int64_t kAllRendered = std::numeric_limits<int64_t>::max();
 
-enum class StreamState { stopped, playing, paused };
-
-struct EngineStream {
-    BassHandle handle = 0;  // 0: slot free
-    bool decoding = false;
-    std::shared_ptr<const DecodedAudio> audio;
-    const int16_t* samples = nullptr;
-    int64_t length = 0;            // samples
-    int32_t nativeRate = 0;        // Hz
-    float rate = 0.0f;             // Hz, playback rate
-    float volume = 1.0f;           // gain
-
-    // Playback state, shared with the audio callback under the device lock.
-    StreamState state = StreamState::stopped;
-    bool heldByDevice = false;     // playing, but the output is stopped
-    int64_t restartSample = 0;     // position while not playing; where rendering restarts
-    bool needsReset = true;        // the resampler restarts at restartSample
-    double renderSample = 0.0;     // source position of the next frame to render
-    int64_t feedSample = 0;        // next sample handed to the resampler
-    double ratio = 0.0;            // current conversion ratio, device / source frames
-    bool sourceEnded = false;      // every sample has been rendered
-    int64_t endDeviceFrame = 0;    // device frame just past the last sample, once ended
-    float appliedVolume = 1.0f;    // gain at the end of the last buffer (for ramps)
-    double lastHeard = 0.0;        // samples; the heard position never goes back
-    AnchorRing anchors;
-    SRC_STATE* resampler = nullptr;
-    std::array<float, kInputBlock> input{};
-
-    int64_t readSample = 0;        // decoding stream: next sample GetData reads
-};
-
-// A decode started by audioLoadBegin, running on a thread of its own until audioLoadFinish.
-struct PendingLoad {
-    std::thread worker;                     // joinable while a decode runs or awaits its finish
-    bool active = false;                    // begun and not finished yet
-    std::string path;
-    BassDword flags = 0;
-    std::shared_ptr<const DecodedAudio> shared;  // set at begin when the file was decoded already
-    std::shared_ptr<DecodedAudio> audio;    // written only by the worker until it is joined
-    bool decoded = false;                   // the worker's result, read after the join
-    DecodeProgress progress;
-    ~PendingLoad() {
-        // A program that ends while loading still ends cleanly.
-        if (worker.joinable()) worker.join();
-    }
-};
-
-struct Engine {
-    bool initialised = false;
-    SDL_AudioDeviceID device = 0;
-    AudioOutputFormat format;
-    bool outputRunning = false;
-    float masterVolume = 1.0f;
-    float appliedMaster = 1.0f;
-    DeviceClock clock;
-    OutputHold serverHold;        // what a sound server holds after the output
-    uint64_t serverReading = 0;   // serial of the last server reading taken
-    std::vector<float> mix;     // one chunk of the mono mix
-    std::vector<float> render;  // one stream's resampled chunk
-    std::array<EngineStream, kStreamSlots> streams;
-    BassHandle nextHandle = 1;
-    std::map<std::string, std::weak_ptr<const DecodedAudio>> decoded;
-    PendingLoad load;
-};
-
-Engine engine;  // one per process, as the calls have no engine argument
-
-class DeviceLock {
+class OutputLock {
 public:
-    DeviceLock() { SDL_LockAudioDevice(engine.device); }
-    ~DeviceLock() { SDL_UnlockAudioDevice(engine.device); }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
+    OutputLock() { engine.output->lock(); }
+    ~OutputLock() { engine.output->unlock(); }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
 };
 
 EngineStream* findStream(BassHandle handle) {
@@ -144,7 +74,7 @@ double conversionRatio(const EngineStream& stream) {
 }
 
 // Renders one chunk of a playing stream into the mix, starting at device frame startFrame.
-void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames) {
+void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames, int64_t ns) {
     if (stream.needsReset) {
         src_reset(stream.resampler);
         stream.feedSample = stream.restartSample;
@@ -161,7 +91,7 @@ void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames) {
         stream.ratio = ratio;
     }
     const double step = 1.0 / ratio;
-    addAnchor(stream.anchors, {.deviceFrame = startFrame, .sourceSample = stream.renderSample, .step = step});
+    const double firstSample = stream.renderSample;
 
     int32_t wanted = frames;
     const double remaining = static_cast<double>(stream.length) - stream.renderSample;
@@ -182,9 +112,15 @@ void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames) {
     stream.appliedVolume = to;
     stream.renderSample = stream.sourceEnded ? static_cast<double>(stream.length)
                                              : stream.renderSample + static_cast<double>(got) * step;
+    addAnchor(stream.anchors, {.deviceFrame = startFrame,
+                               .sourceSample = firstSample,
+                               .step = step,
+                               .endSample = stream.renderSample,
+                               .run = stream.run,
+                               .renderedNs = ns});
 }
 
-void writeChunk(Uint8* out, int32_t frames) {
+void writeChunk(uint8_t* out, int32_t frames) {
     const int32_t channels = engine.format.channels;
     const float from = engine.appliedMaster;
     const float to = engine.masterVolume;
@@ -203,106 +139,92 @@ void writeChunk(Uint8* out, int32_t frames) {
     engine.appliedMaster = to;
 }
 
-// SDL's audio thread, with the device lock held by SDL. Bounded and allocation-free.
-void fillOutput(void*, Uint8* out, int bytes) {
-    const int32_t frameBytes = engine.format.channels * engine.format.bytesPerSample;
-    const int32_t chunkFrames = engine.format.bufferFrames;
-    int32_t frames = bytes / frameBytes;
-    std::memset(out + static_cast<ptrdiff_t>(frames) * frameBytes, 0, static_cast<size_t>(bytes % frameBytes));
-    clockCallback(engine.clock, SDL_GetPerformanceCounter(), frames);
-    int64_t startFrame = engine.clock.bufferStart;
-    while (frames > 0) {
-        const int32_t chunk = std::min(frames, chunkFrames);
-        std::fill(engine.mix.begin(), engine.mix.begin() + chunk, 0.0f);
-        for (EngineStream& stream : engine.streams) {
-            if (stream.handle != 0 && !stream.decoding && stream.state == StreamState::playing &&
-                !stream.heldByDevice && !stream.sourceEnded) {
-                renderStream(stream, startFrame, chunk);
-            }
-        }
-        writeChunk(out, chunk);
-        out += static_cast<ptrdiff_t>(chunk) * frameBytes;
-        frames -= chunk;
-        startFrame += chunk;
+// Asks an idle output to run again (under the lock).
+void wakeOutput() {
+    if (engine.idle) {
+        engine.idle = false;
+        engine.output->setIdle(false);
     }
 }
 
-// The device frame being heard now (under the lock): the clock's estimate less what a sound
-// server still holds after it. Without a server there are no readings and nothing is taken off.
-double deviceFrameNow() {
-    const double frame = playingFrame(engine.clock, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
-                                      engine.format.frequency);
-    const ServerLatencyReading reading = latestServerLatency();
-    if (reading.serial != engine.serverReading) {
-        engine.serverReading = reading.serial;
-        if (reading.serial != 0) {
-            addHoldReading(engine.serverHold, reading.seconds * engine.format.frequency,
-                           engine.format.bufferFrames);
-        }
+// The device frame being heard at ns (under the lock), from the output's clock; never before
+// an earlier answer.
+double deviceFrameNow(int64_t ns) {
+    engine.output->readClock();
+    double frame = engine.lastEstimate;
+    if (frameHeardAt(engine.clock, ns, engine.format.frequency, frame)) {
+        frame = std::max(frame, engine.lastEstimate);
+        engine.lastEstimate = frame;
     }
-    return frame - engine.serverHold.frames;
+    return frame;
 }
 
-void restartAt(EngineStream& stream, int64_t sample) {
+// Starts a new run of the stream at sample, in the state it has now (under the lock).
+void restartAt(EngineStream& stream, int64_t sample, int64_t ns) {
     stream.restartSample = sample;
     stream.needsReset = true;
     stream.sourceEnded = false;
     stream.lastHeard = static_cast<double>(sample);
-    clearAnchors(stream.anchors);
+    ++stream.run;
+    addRun(stream.runs, {.ns = ns,
+                         .run = stream.run,
+                         .sample = sample,
+                         .playing = stream.state == StreamState::playing && !stream.heldByDevice});
 }
 
 // The source sample heard at device frame now (under the lock). A stream whose last sample
 // has been heard becomes stopped at its end here.
-double heardSample(EngineStream& stream, double now) {
+double heardSample(EngineStream& stream, double now, int64_t ns) {
     if (stream.state != StreamState::playing || stream.heldByDevice) {
         return static_cast<double>(stream.restartSample);
     }
     if (stream.sourceEnded && now >= static_cast<double>(stream.endDeviceFrame)) {
         stream.state = StreamState::stopped;
-        restartAt(stream, stream.length);
+        restartAt(stream, stream.length, ns);
         return static_cast<double>(stream.length);
     }
     if (stream.needsReset) {
         return static_cast<double>(stream.restartSample);
     }
-    double heard = sourceSampleAt(stream.anchors, now, static_cast<double>(stream.restartSample));
+    double heard =
+        sourceSampleAt(stream.anchors, now, stream.run, kAllRendered, static_cast<double>(stream.restartSample));
     heard = std::min({heard, stream.renderSample, static_cast<double>(stream.length)});
     heard = std::max(heard, stream.lastHeard);
     stream.lastHeard = heard;
     return heard;
 }
 
-int64_t heardWholeSample(EngineStream& stream) {
-    const double heard = heardSample(stream, deviceFrameNow());
-    return std::min(static_cast<int64_t>(std::floor(heard)), stream.length);
+// The stream settled to now (under the lock): a run to the end is noted.
+double settle(EngineStream& stream, int64_t ns) { return heardSample(stream, deviceFrameNow(ns), ns); }
+
+int64_t heardWholeSample(EngineStream& stream, int64_t ns) {
+    return std::min(static_cast<int64_t>(std::floor(settle(stream, ns))), stream.length);
+}
+
+// The whole sample heard at past time ns by the runs and anchors valid then (under the lock);
+// -1 when the engine no longer remembers that time.
+int64_t heardWholeSampleAt(const EngineStream& stream, int64_t ns) {
+    const RunStart* start = runAt(stream.runs, ns);
+    if (start == nullptr) {
+        return -1;
+    }
+    if (!start->playing) {
+        return start->sample;
+    }
+    // No reading that old: before the first one nothing had been heard, so the device was at
+    // most at the run's start; a full history has simply forgotten.
+    double frame = -1.0;
+    if (!frameHeardAt(engine.clock, ns, engine.format.frequency, frame) && engine.clock.count == kClockPoints) {
+        return -1;
+    }
+    const double heard = sourceSampleAt(stream.anchors, frame, start->run, ns, static_cast<double>(start->sample));
+    return std::clamp(static_cast<int64_t>(std::floor(heard)), start->sample, stream.length);
 }
 
 void releaseSlot(EngineStream& stream, std::shared_ptr<const DecodedAudio>& audio, SRC_STATE*& resampler) {
     audio = std::move(stream.audio);
     resampler = stream.resampler;
     stream = EngineStream{};
-}
-
-// The samples already decoded for path that a stream still holds, or null.
-std::shared_ptr<const DecodedAudio> sharedDecode(const std::string& path) {
-    for (auto it = engine.decoded.begin(); it != engine.decoded.end();) {
-        it = it->second.expired() ? engine.decoded.erase(it) : std::next(it);
-    }
-    if (auto it = engine.decoded.find(path); it != engine.decoded.end()) {
-        return it->second.lock();
-    }
-    return nullptr;
-}
-
-// Registers a finished decode so that further streams on path share it; null when it failed.
-std::shared_ptr<const DecodedAudio> keepDecode(const std::string& path, std::shared_ptr<DecodedAudio> audio,
-                                               bool decoded) {
-    if (!decoded || !audio || audio->sampleRate <= 0) {
-        return nullptr;
-    }
-    std::shared_ptr<const DecodedAudio> shared = std::move(audio);
-    engine.decoded[path] = shared;
-    return shared;
 }
 
 std::shared_ptr<const DecodedAudio> decodeShared(const std::string& path) {
@@ -314,66 +236,91 @@ std::shared_ptr<const DecodedAudio> decodeShared(const std::string& path) {
     return keepDecode(path, std::move(audio), decoded);
 }
 
-bool openDevice(int32_t frequency, int allowedChanges) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = frequency;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = kWantedBufferFrames;
-    wanted.callback = fillOutput;
-    SDL_AudioSpec obtained{};
-    engine.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, allowedChanges);
-    if (engine.device == 0) {
-        return false;
-    }
-    if ((obtained.format != AUDIO_F32SYS && obtained.format != AUDIO_S16SYS) || obtained.channels < 1 ||
-        obtained.freq <= 0 || obtained.samples < 1) {
-        SDL_CloseAudioDevice(engine.device);
-        engine.device = 0;
-        return false;
-    }
-    engine.format = {.frequency = obtained.freq,
-                     .channels = obtained.channels,
-                     .bytesPerSample = obtained.format == AUDIO_F32SYS ? 4 : 2,
-                     .bufferFrames = obtained.samples};
-    return true;
-}
-
 bool validFloat(float value) { return std::isfinite(value); }
 
-#if defined(__linux__)
-void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-#endif
+}  // namespace
 
-// Without a sound card ALSA prints its failure on stderr before SDL moves on or gives up, and
-// the program prints nothing of its own. SDL loads the same libasound, so its messages are
-// silenced here; the library stays loaded for the process.
-void silenceAlsa() {
-#if defined(__linux__)
-    static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (alsa == nullptr) {
-        return;
+bool renderOutput(uint8_t* out, int32_t frames) {
+    if (!engine.initialised || engine.mix.empty()) {
+        // Opened, not set up yet: silence.
+        std::memset(out, 0, static_cast<size_t>(frames) * static_cast<size_t>(std::max(engine.format.channels, 1)) *
+                                static_cast<size_t>(std::max(engine.format.bytesPerSample, 1)));
+        engine.handed += frames;
+        return false;
     }
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")); set != nullptr) {
-        set(ignoreAlsaMessage);
+    const int64_t ns = monotonicNanoseconds();
+    const int32_t frameBytes = engine.format.channels * engine.format.bytesPerSample;
+    const int32_t chunkFrames = engine.format.bufferFrames;
+    bool audible = false;
+    while (frames > 0) {
+        const int32_t chunk = std::min(frames, chunkFrames);
+        std::fill(engine.mix.begin(), engine.mix.begin() + chunk, 0.0f);
+        for (EngineStream& stream : engine.streams) {
+            if (stream.handle != 0 && !stream.decoding && stream.state == StreamState::playing &&
+                !stream.heldByDevice && !stream.sourceEnded) {
+                renderStream(stream, engine.handed, chunk, ns);
+                audible = true;
+            }
+        }
+        writeChunk(out, chunk);
+        out += static_cast<ptrdiff_t>(chunk) * frameBytes;
+        frames -= chunk;
+        engine.handed += chunk;
     }
-#endif
+    if (audible) {
+        engine.audibleEnd = engine.handed;
+        return true;
+    }
+    // Nothing plays: once the output has read out that what played last was heard (a reading,
+    // not the clock's estimate between readings, which a sound server may lag), the device may
+    // rest. Resting earlier would hold the last sound back until the next start.
+    const bool heard = engine.clock.count == 0 ||
+                       engine.clock.points[static_cast<size_t>(engine.clock.newest)].frame >=
+                           static_cast<double>(engine.audibleEnd) - 0.5;
+    if (!engine.idle && heard) {
+        engine.idle = true;
+        engine.output->setIdle(true);
+    }
+    return !engine.idle;
 }
 
-EngineStream* freeSlot() {
+int64_t outputFramesHanded() { return engine.handed; }
+
+void reportClock(int64_t ns, double frame, bool advancing) {
+    addClockPoint(engine.clock, {.ns = ns, .frame = frame, .handed = engine.handed, .advancing = advancing});
+}
+
+std::shared_ptr<const DecodedAudio> engine_state::sharedDecode(const std::string& path) {
+    for (auto it = engine.decoded.begin(); it != engine.decoded.end();) {
+        it = it->second.expired() ? engine.decoded.erase(it) : std::next(it);
+    }
+    if (auto it = engine.decoded.find(path); it != engine.decoded.end()) {
+        return it->second.lock();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const DecodedAudio> engine_state::keepDecode(const std::string& path,
+                                                           std::shared_ptr<DecodedAudio> audio, bool decoded) {
+    if (!decoded || !audio || audio->sampleRate <= 0) {
+        return nullptr;
+    }
+    std::shared_ptr<const DecodedAudio> shared = std::move(audio);
+    engine.decoded[path] = shared;
+    return shared;
+}
+
+EngineStream* engine_state::freeSlot() {
     auto slot = std::find_if(engine.streams.begin(), engine.streams.end(),
                              [](const EngineStream& stream) { return stream.handle == 0; });
     return slot == engine.streams.end() ? nullptr : &*slot;
 }
 
-bool fileRequestValid(BassBool inMemory, const void* file, BassQword offset, BassQword length) {
+bool engine_state::fileRequestValid(BassBool inMemory, const void* file, BassQword offset, BassQword length) {
     return engine.initialised && inMemory == 0 && file != nullptr && offset == 0 && length == 0;
 }
 
-// A stream on audio in a free slot; 0 when none is free or the resampler cannot be made.
-BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword flags) {
+BassHandle engine_state::createStream(std::shared_ptr<const DecodedAudio> audio, BassDword flags) {
     EngineStream* slot = freeSlot();
     if (slot == nullptr || !audio) {
         return 0;
@@ -391,7 +338,7 @@ BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword fla
     }
     const BassHandle handle = engine.nextHandle;
     engine.nextHandle = engine.nextHandle == 0xFFFFFFFFu ? 1 : engine.nextHandle + 1;
-    DeviceLock lock;
+    OutputLock lock;
     EngineStream& stream = *slot;
     stream = EngineStream{};
     stream.handle = handle;
@@ -402,60 +349,43 @@ BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword fla
     stream.rate = static_cast<float>(audio->sampleRate);
     stream.audio = std::move(audio);
     stream.resampler = resampler;
+    restartAt(stream, 0, monotonicNanoseconds());
     return handle;
 }
 
-void runLoad(PendingLoad& load) {
-    load.decoded = decodeAudioFile(load.path.c_str(), *load.audio, 0, &load.progress);
-}
-
-// Ends the pending load: waits for its decode and gives its result, null when it failed.
-std::shared_ptr<const DecodedAudio> endLoad(PendingLoad& load) {
-    if (load.worker.joinable()) {
-        load.worker.join();
-    }
-    std::shared_ptr<const DecodedAudio> audio =
-        load.shared ? std::move(load.shared) : keepDecode(load.path, std::move(load.audio), load.decoded);
-    load.active = false;
-    load.shared = nullptr;
-    load.audio = nullptr;
-    load.path.clear();
-    return audio;
-}
-
-}  // namespace
+void audioPrepareProcess() { prepareSystemOutput(); }
 
 BassBool BASS_Init(int32_t device, BassDword freq, BassDword, void*, const void*) {
     if (engine.initialised || (device != -1 && device != 1)) {
         return 0;
     }
-    silenceAlsa();
-    silenceServerLibrary();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return 0;
-    }
     const int32_t frequency = freq == 0 ? 44100 : static_cast<int32_t>(std::min<BassDword>(freq, 384000));
-    // Take the device's own rate, channels and buffer rather than letting SDL convert: its
-    // conversion would add a delay the position estimate does not know about. Only a sample
-    // format other than float or 16-bit is converted by SDL.
-    const int anyButFormat =
-        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
-    if (!openDevice(frequency, anyButFormat | SDL_AUDIO_ALLOW_FORMAT_CHANGE) &&
-        !openDevice(frequency, anyButFormat)) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The one place that picks the output: the system's own where the environment asks for
+    // it and it opens, else SDL's.
+    const AudioOutputDriver* const candidates[] = {systemOutput(), &sdlOutput};
+    engine.output = nullptr;
+    for (const AudioOutputDriver* candidate : candidates) {
+        AudioOutputFormat format;
+        if (candidate != nullptr && candidate->open(frequency, format)) {
+            engine.output = candidate;
+            engine.format = format;
+            break;
+        }
+    }
+    if (engine.output == nullptr) {
         return 0;
     }
+    OutputLock lock;
     engine.mix.assign(static_cast<size_t>(engine.format.bufferFrames), 0.0f);
     engine.render.assign(static_cast<size_t>(engine.format.bufferFrames), 0.0f);
-    engine.clock = DeviceClock{};
-    engine.serverHold = OutputHold{};
-    engine.serverReading = 0;
+    clearClock(engine.clock);
+    engine.lastEstimate = 0.0;
+    engine.audibleEnd = engine.handed;
+    engine.idle = true;  // every output opens idle
     engine.masterVolume = 1.0f;
     engine.appliedMaster = 1.0f;
     engine.initialised = true;
     engine.outputRunning = true;
-    SDL_PauseAudioDevice(engine.device, 0);
-    startServerLatency(SDL_GetCurrentAudioDriver());
     return 1;
 }
 
@@ -463,14 +393,16 @@ BassBool BASS_Start() {
     if (!engine.initialised) {
         return 0;
     }
-    {
-        DeviceLock lock;
-        for (EngineStream& stream : engine.streams) {
+    OutputLock lock;
+    const int64_t ns = monotonicNanoseconds();
+    for (EngineStream& stream : engine.streams) {
+        if (stream.handle != 0 && stream.heldByDevice) {
             stream.heldByDevice = false;
+            restartAt(stream, stream.restartSample, ns);
         }
-        engine.outputRunning = true;
     }
-    SDL_PauseAudioDevice(engine.device, 0);
+    engine.outputRunning = true;
+    wakeOutput();
     return 1;
 }
 
@@ -478,21 +410,21 @@ BassBool BASS_Stop() {
     if (!engine.initialised) {
         return 0;
     }
-    {
-        DeviceLock lock;
-        const double now = deviceFrameNow();
-        for (EngineStream& stream : engine.streams) {
-            if (stream.handle != 0 && stream.state == StreamState::playing && !stream.heldByDevice) {
-                const double heard = heardSample(stream, now);
-                if (stream.state == StreamState::playing) {
-                    restartAt(stream, std::min(static_cast<int64_t>(std::floor(heard)), stream.length));
-                    stream.heldByDevice = true;
-                }
+    OutputLock lock;
+    const int64_t ns = monotonicNanoseconds();
+    const double now = deviceFrameNow(ns);
+    for (EngineStream& stream : engine.streams) {
+        if (stream.handle != 0 && stream.state == StreamState::playing && !stream.heldByDevice) {
+            const double heard = heardSample(stream, now, ns);
+            if (stream.state == StreamState::playing) {
+                stream.heldByDevice = true;
+                restartAt(stream, std::min(static_cast<int64_t>(std::floor(heard)), stream.length), ns);
             }
         }
-        engine.outputRunning = false;
     }
-    SDL_PauseAudioDevice(engine.device, 1);
+    // The device rests once what it holds has been heard (the render asks for that), so
+    // that its clock stays true for the start again.
+    engine.outputRunning = false;
     return 1;
 }
 
@@ -503,8 +435,7 @@ BassBool BASS_Free() {
     if (engine.load.active) {
         endLoad(engine.load);  // the decode cannot be stopped early; its result is dropped
     }
-    stopServerLatency();
-    SDL_CloseAudioDevice(engine.device);  // joins the audio thread
+    engine.output->close();  // joins the output's thread
     for (EngineStream& stream : engine.streams) {
         if (stream.resampler != nullptr) {
             src_delete(stream.resampler);
@@ -514,11 +445,11 @@ BassBool BASS_Free() {
     engine.decoded.clear();
     engine.mix.clear();
     engine.render.clear();
-    engine.device = 0;
+    engine.output = nullptr;
     engine.format = AudioOutputFormat{};
+    engine.handed = 0;
     engine.outputRunning = false;
     engine.initialised = false;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 1;
 }
 
@@ -533,11 +464,10 @@ BassBool BASS_SetVolume(float volume) {
     if (!engine.initialised || std::isnan(volume)) {
         return 0;
     }
-    DeviceLock lock;
+    OutputLock lock;
     engine.masterVolume = std::clamp(volume, 0.0f, 1.0f);
     return 1;
 }
-
 
 BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword offset, BassQword length,
                                  BassDword flags) {
@@ -548,53 +478,6 @@ BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword 
     return createStream(decodeShared(path), flags);
 }
 
-BassBool audioLoadBegin(const void* file, BassDword flags) {
-    PendingLoad& load = engine.load;
-    if (load.active || !fileRequestValid(0, file, 0, 0) || freeSlot() == nullptr) {
-        return 0;
-    }
-    load.path = static_cast<const char*>(file);
-    load.flags = flags;
-    load.decoded = false;
-    load.progress.done.store(0);
-    load.progress.expected.store(0);
-    load.progress.finished.store(false);
-    load.shared = sharedDecode(load.path);
-    if (load.shared) {
-        const int64_t length = static_cast<int64_t>(load.shared->samples.size());
-        load.progress.expected.store(length);
-        load.progress.done.store(length);
-        load.progress.finished.store(true);
-    } else {
-        load.audio = std::make_shared<DecodedAudio>();
-        // std::thread reports a refused thread only by throwing; the decode then runs here.
-        try {
-            load.worker = std::thread(runLoad, std::ref(load));
-        } catch (const std::exception&) {
-            runLoad(load);
-        }
-    }
-    load.active = true;
-    return 1;
-}
-
-bool audioLoadPoll(int64_t& done, int64_t& expected) {
-    const PendingLoad& load = engine.load;
-    done = load.progress.done.load(std::memory_order_relaxed);
-    expected = load.progress.expected.load(std::memory_order_relaxed);
-    return load.active && !load.progress.finished.load(std::memory_order_acquire);
-}
-
-BassHandle audioLoadFinish() {
-    PendingLoad& load = engine.load;
-    if (!load.active) {
-        return 0;
-    }
-    const BassDword flags = load.flags;
-    std::shared_ptr<const DecodedAudio> audio = endLoad(load);
-    return engine.initialised ? createStream(std::move(audio), flags) : 0;
-}
-
 BassBool BASS_StreamFree(BassHandle handle) {
     EngineStream* stream = findStream(handle);
     if (stream == nullptr) {
@@ -603,10 +486,10 @@ BassBool BASS_StreamFree(BassHandle handle) {
     std::shared_ptr<const DecodedAudio> audio;
     SRC_STATE* resampler = nullptr;
     {
-        DeviceLock lock;
+        OutputLock lock;
         releaseSlot(*stream, audio, resampler);
     }
-    // The samples and the resampler go only after the callback can no longer reach them.
+    // The samples and the resampler go only after the render can no longer reach them.
     if (resampler != nullptr) {
         src_delete(resampler);
     }
@@ -643,7 +526,7 @@ BassBool BASS_ChannelSetAttribute(BassHandle handle, BassDword attribute, float 
     if (stream == nullptr || !validFloat(value)) {
         return 0;
     }
-    DeviceLock lock;
+    OutputLock lock;
     if (attribute == BASS_ATTRIB_VOL) {
         stream->volume = std::max(value, 0.0f);
         return 1;
@@ -674,13 +557,27 @@ BassQword BASS_ChannelGetPosition(BassHandle handle, BassDword mode) {
     if (stream->decoding) {
         return static_cast<BassQword>(stream->readSample) * 2;
     }
-    DeviceLock lock;
-    return static_cast<BassQword>(heardWholeSample(*stream)) * 2;
+    OutputLock lock;
+    return static_cast<BassQword>(heardWholeSample(*stream, monotonicNanoseconds())) * 2;
 }
 
-BassQword audioPositionHeardAt(BassHandle handle, int64_t, BassDword mode) {
-    // No history of the output clock is kept yet: the position now.
-    return BASS_ChannelGetPosition(handle, mode);
+BassQword audioPositionHeardAt(BassHandle handle, int64_t monotonicNs, BassDword mode) {
+    EngineStream* stream = findStream(handle);
+    if (stream == nullptr || mode != BASS_POS_BYTE) {
+        return ~BassQword{0};
+    }
+    if (stream->decoding) {
+        return static_cast<BassQword>(stream->readSample) * 2;
+    }
+    OutputLock lock;
+    const int64_t now = monotonicNanoseconds();
+    // Settled first, so that a run to the end before monotonicNs is known as such.
+    const int64_t current = heardWholeSample(*stream, now);
+    if (monotonicNs >= now) {
+        return static_cast<BassQword>(current) * 2;
+    }
+    const int64_t then = heardWholeSampleAt(*stream, monotonicNs);
+    return static_cast<BassQword>(then >= 0 ? then : current) * 2;
 }
 
 BassBool BASS_ChannelSetPosition(BassHandle handle, BassQword position, BassDword mode) {
@@ -697,10 +594,11 @@ BassBool BASS_ChannelSetPosition(BassHandle handle, BassQword position, BassDwor
         stream->readSample = sample;
         return 1;
     }
-    DeviceLock lock;
+    OutputLock lock;
+    const int64_t ns = monotonicNanoseconds();
     // Settle a finished run first, so that moving back from the end leaves it stopped there.
-    heardSample(*stream, deviceFrameNow());
-    restartAt(*stream, sample);
+    settle(*stream, ns);
+    restartAt(*stream, sample, ns);
     return 1;
 }
 
@@ -731,8 +629,8 @@ BassDword BASS_ChannelIsActive(BassHandle handle) {
     if (stream == nullptr || stream->decoding) {
         return BASS_ACTIVE_STOPPED;
     }
-    DeviceLock lock;
-    heardSample(*stream, deviceFrameNow());
+    OutputLock lock;
+    settle(*stream, monotonicNanoseconds());
     switch (stream->state) {
         case StreamState::playing:
             return stream->heldByDevice ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
@@ -749,8 +647,9 @@ BassBool BASS_ChannelPlay(BassHandle handle, BassBool) {
     if (stream == nullptr || stream->decoding) {
         return 0;
     }
-    DeviceLock lock;
-    heardSample(*stream, deviceFrameNow());
+    OutputLock lock;
+    const int64_t ns = monotonicNanoseconds();
+    settle(*stream, ns);
     if (stream->state == StreamState::playing) {
         return 1;
     }
@@ -758,9 +657,12 @@ BassBool BASS_ChannelPlay(BassHandle handle, BassBool) {
         stream->state = StreamState::stopped;
         return 1;
     }
-    restartAt(*stream, stream->restartSample);
     stream->state = StreamState::playing;
     stream->heldByDevice = !engine.outputRunning;
+    restartAt(*stream, stream->restartSample, ns);
+    if (engine.outputRunning) {
+        wakeOutput();
+    }
     return 1;
 }
 
@@ -769,17 +671,20 @@ BassBool BASS_ChannelPause(BassHandle handle) {
     if (stream == nullptr || stream->decoding) {
         return 0;
     }
-    DeviceLock lock;
-    const int64_t heard = heardWholeSample(*stream);
+    OutputLock lock;
+    const int64_t ns = monotonicNanoseconds();
+    const int64_t heard = heardWholeSample(*stream, ns);
     if (stream->state != StreamState::playing) {
         return 0;
     }
-    restartAt(*stream, heard);
     stream->state = StreamState::paused;
     stream->heldByDevice = false;
+    restartAt(*stream, heard, ns);
     return 1;
 }
 
 AudioOutputFormat audioOutputFormat() {
     return engine.initialised ? engine.format : AudioOutputFormat{};
 }
+
+const char* audioOutputName() { return engine.initialised ? engine.output->name : ""; }

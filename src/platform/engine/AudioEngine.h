@@ -1,7 +1,7 @@
 // The audio engine: the calls the program makes, in the calling shapes it uses, answered by
-// FFmpeg (decoding into memory) and SDL2 (output), with libsamplerate for the playback rate.
-// One engine per process; every call comes from the logic thread, playback runs on SDL's
-// audio thread.
+// FFmpeg (decoding into memory) and an output (a sound server's own stream, WASAPI, or SDL2),
+// with libsamplerate for the playback rate. One engine per process; every call comes from
+// the logic thread, playback runs on the output's thread.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,12 @@ struct BassChannelInfo {
     BassDword flags = 0;  // BASS_SAMPLE_8BITS, BASS_SAMPLE_FLOAT
 };
 
-/* device -1 (or 1): SDL's default output at freq Hz (0: 44100), running from here on;
-   non-zero on success, 0 when no output opens or the engine is already up */
+/* what the outputs need of the process (its environment); call before any thread starts */
+void audioPrepareProcess();
+/* device -1 (or 1): the default output at freq Hz (0: 44100): on Linux a sound server's own
+   stream when SDL_AUDIODRIVER is unset or names pulseaudio or pipewire and a server answers,
+   on Windows WASAPI when SDL_AUDIODRIVER is unset or names wasapi, else SDL's output.
+   Non-zero on success, 0 when no output opens or the engine is already up */
 BassBool BASS_Init(int32_t device, BassDword freq, BassDword flags, void* window, const void* classId);
 /* resumes the output and the streams BASS_Stop held */
 BassBool BASS_Start();
@@ -82,9 +86,12 @@ BassQword BASS_ChannelGetLength(BassHandle handle, BassDword mode);
    A stream that ran to its end stays at its length. -1 for a bad handle or mode. */
 BassQword BASS_ChannelGetPosition(BassHandle handle, BassDword mode);
 /* bytes: the sample that was heard at monotonicNs (MonotonicClock.h), for a time up to 100 ms
-   back, as BASS_ChannelGetPosition would have answered then; a later time, or one older
-   than the engine remembers, answers as BASS_ChannelGetPosition now. -1 for a bad handle
-   or mode. */
+   back (and most often a second), as BASS_ChannelGetPosition would have answered then,
+   never beyond what had been rendered by then. Paused or stopped then: the exact position
+   it held. A time before a seek, a play or a pause answers by the state before it: what
+   the listener heard when the key went down, not where the engine moved afterwards. A
+   later time, or one older than the engine remembers, answers as BASS_ChannelGetPosition
+   now; a decoding stream, its next sample read. -1 for a bad handle or mode. */
 BassQword audioPositionHeardAt(BassHandle handle, int64_t monotonicNs, BassDword mode);
 /* bytes, aligned down to a whole sample; the length itself is allowed (at the end);
    refused (0, position unchanged) past the end. The play state is kept. */
@@ -111,3 +118,6 @@ struct AudioOutputFormat {
 
 /* the format the output was opened with; all 0 while the engine is down */
 AudioOutputFormat audioOutputFormat();
+/* the output in use: "pulse" (PulseAudio or PipeWire's PulseAudio server), "wasapi" or
+   "sdl"; "" while the engine is down */
+const char* audioOutputName();

@@ -1,31 +1,48 @@
-// The playing-frame estimate and the device-to-source mapping of the audio engine.
-// No SDL here: ticks and rates come in as numbers, so the arithmetic is tested alone.
+// The output clock's history and the device-to-source mapping of the audio engine. No SDL
+// and no sound server here: times and rates come in as numbers, so the arithmetic is tested
+// alone.
 #include "AudioOutputClock.h"
 
 #include <algorithm>
-#include <cmath>
 
-void clockCallback(DeviceClock& clock, uint64_t ticks, int32_t frames) {
-    // The buffer being filled now is the one the device plays next; everything handed over
-    // before it has been heard by the time this callback runs.
-    clock.bufferStart = clock.framesHanded;
-    clock.bufferTicks = ticks;
-    clock.framesHanded += frames;
+namespace {
+
+template <typename Ring, typename Item>
+void push(Ring& ring, const Item& item, int32_t slots) {
+    ring.newest = ring.count == 0 ? 0 : (ring.newest + 1) % slots;
+    ring.slots[static_cast<size_t>(ring.newest)] = item;
+    ring.count = std::min(ring.count + 1, slots);
 }
 
-double playingFrame(DeviceClock& clock, uint64_t ticks, uint64_t ticksPerSecond,
-                    int32_t deviceRate) {
-    double frame = static_cast<double>(clock.bufferStart);
-    if (ticks > clock.bufferTicks && ticksPerSecond > 0) {
-        frame += static_cast<double>(ticks - clock.bufferTicks) / static_cast<double>(ticksPerSecond) *
-                 deviceRate;
+}  // namespace
+
+void clearClock(ClockHistory& clock) {
+    clock.count = 0;
+    clock.newest = 0;
+}
+
+void addClockPoint(ClockHistory& clock, const ClockPoint& point) {
+    if (clock.count > 0 && point.ns < clock.points[static_cast<size_t>(clock.newest)].ns) {
+        return;
     }
-    // A late callback must not let the estimate run past audio the device never got, and a
-    // callback that came early must not move it back.
-    frame = std::min(frame, static_cast<double>(clock.framesHanded));
-    frame = std::max(frame, clock.lastEstimate);
-    clock.lastEstimate = frame;
-    return frame;
+    clock.newest = clock.count == 0 ? 0 : (clock.newest + 1) % kClockPoints;
+    clock.points[static_cast<size_t>(clock.newest)] = point;
+    clock.count = std::min(clock.count + 1, kClockPoints);
+}
+
+bool frameHeardAt(const ClockHistory& clock, int64_t ns, int32_t deviceRate, double& frame) {
+    for (int32_t back = 0; back < clock.count; ++back) {
+        const int32_t slot = (clock.newest - back + kClockPoints) % kClockPoints;
+        const ClockPoint& point = clock.points[static_cast<size_t>(slot)];
+        if (point.ns <= ns) {
+            // A late reading must not let the estimate run past audio the device never got.
+            const double since = point.advancing ? static_cast<double>(ns - point.ns) * 1e-9 * deviceRate : 0.0;
+            frame = std::min(point.frame + since, static_cast<double>(point.handed));
+            frame = std::max(frame, std::min(point.frame, static_cast<double>(point.handed)));
+            return true;
+        }
+    }
+    return false;
 }
 
 void clearAnchors(AnchorRing& ring) {
@@ -33,52 +50,46 @@ void clearAnchors(AnchorRing& ring) {
     ring.newest = 0;
 }
 
-void addAnchor(AnchorRing& ring, const OutputAnchor& anchor) {
-    ring.newest = ring.count == 0 ? 0 : (ring.newest + 1) % kAnchorSlots;
-    ring.slots[static_cast<size_t>(ring.newest)] = anchor;
-    ring.count = std::min(ring.count + 1, kAnchorSlots);
-}
+void addAnchor(AnchorRing& ring, const OutputAnchor& anchor) { push(ring, anchor, kAnchorSlots); }
 
-double sourceSampleAt(const AnchorRing& ring, double deviceFrame, double fallback) {
-    if (ring.count == 0) {
-        return fallback;
-    }
+double sourceSampleAt(const AnchorRing& ring, double deviceFrame, uint64_t run, int64_t renderedBy,
+                      double fallback) {
     const OutputAnchor* oldest = nullptr;
+    double rendered = 0.0;  // the end of the newest anchor that counts
     for (int32_t back = 0; back < ring.count; ++back) {
         const int32_t slot = (ring.newest - back + kAnchorSlots) % kAnchorSlots;
         const OutputAnchor& anchor = ring.slots[static_cast<size_t>(slot)];
+        if (anchor.run != run || anchor.renderedNs > renderedBy) {
+            continue;
+        }
+        if (oldest == nullptr) {
+            rendered = anchor.endSample;
+        }
         if (static_cast<double>(anchor.deviceFrame) <= deviceFrame) {
-            return anchor.sourceSample +
-                   (deviceFrame - static_cast<double>(anchor.deviceFrame)) * anchor.step;
+            const double sample =
+                anchor.sourceSample + (deviceFrame - static_cast<double>(anchor.deviceFrame)) * anchor.step;
+            return std::min(sample, rendered);
         }
         oldest = &anchor;
     }
-    // The device is still playing what it had before the stream started or moved.
-    return oldest->sourceSample;
+    // The device is still playing what it had before the run started.
+    return oldest != nullptr ? oldest->sourceSample : fallback;
 }
 
-void addHoldReading(OutputHold& hold, double heldFrames, int32_t bufferFrames) {
-    if (!std::isfinite(heldFrames)) {
-        return;
-    }
-    heldFrames = std::max(heldFrames, 0.0);
-    if (hold.count > 0 && heldFrames <= hold.frames - bufferFrames) {
-        hold.count = 0;
-        hold.next = 0;
-    }
-    hold.readings[static_cast<size_t>(hold.next)] = heldFrames;
-    hold.next = (hold.next + 1) % kHoldReadings;
-    hold.count = std::min(hold.count + 1, kHoldReadings);
-    double highest = 0.0;
-    double second = 0.0;
-    for (int32_t i = 0; i < hold.count; ++i) {
-        const double reading = hold.readings[static_cast<size_t>(i)];
-        if (reading > highest) {
-            second = highest;
-            highest = reading;
-        } else if (reading > second) {
-            second = reading;
+void clearRuns(RunHistory& runs) {
+    runs.count = 0;
+    runs.newest = 0;
+}
+
+void addRun(RunHistory& runs, const RunStart& start) { push(runs, start, kRunSlots); }
+
+const RunStart* runAt(const RunHistory& runs, int64_t ns) {
+    for (int32_t back = 0; back < runs.count; ++back) {
+        const int32_t slot = (runs.newest - back + kRunSlots) % kRunSlots;
+        const RunStart& start = runs.slots[static_cast<size_t>(slot)];
+        if (start.ns <= ns) {
+            return &start;
         }
     }
-    hold.frames = hold.count == 1 ? highest : second;
+    return nullptr;
 }

@@ -1,34 +1,51 @@
-// Where the listener is: the device frame playing now, estimated from the audio callback's
-// clock, and the anchors that map device frames back to a stream's source samples across
-// rate changes. Plain arithmetic on records; the engine owns them and holds the lock.
+// Where the listener is, now and up to a second back: the output's clock as a history of
+// points (device frame heard at a monotonic time), the anchors that map device frames back to
+// a stream's source samples across rate changes, and the runs that seeks, plays and pauses
+// start. Plain arithmetic on records; the engine owns them and holds the output's lock.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-struct DeviceClock {
-    int64_t framesHanded = 0;      // device frames given to the device so far
-    int64_t bufferStart = 0;       // device frame of the first frame of the last buffer
-    uint64_t bufferTicks = 0;      // performance counter when the last buffer was filled
-    double lastEstimate = 0.0;     // device frames; estimates never go below it
+// One reading of the output's clock. Between readings the device plays on at its rate, and
+// never past what it had been handed.
+struct ClockPoint {
+    int64_t ns = 0;      // monotonic nanoseconds (MonotonicClock.h)
+    double frame = 0.0;  // device frame heard at ns
+    int64_t handed = 0;  // device frames handed to the output by ns
+    bool advancing = true;  // false: the device was not playing (stopped, starting, starved)
 };
 
-/* records a callback at ticks that hands over frames device frames */
-void clockCallback(DeviceClock& clock, uint64_t ticks, int32_t frames);
-/* device frame heard at ticks: the last buffer's start plus the time since it was filled,
-   never beyond the frames handed over and never before an earlier estimate */
-double playingFrame(DeviceClock& clock, uint64_t ticks, uint64_t ticksPerSecond,
-                    int32_t deviceRate);
+// An SDL callback every 23 ms, a sound server's request every few ms and a reading at every
+// position asked: 512 points cover well over the 100 ms a mark may look back.
+inline constexpr int32_t kClockPoints = 512;
+
+struct ClockHistory {
+    std::array<ClockPoint, kClockPoints> points{};
+    int32_t count = 0;   // points held, 0..kClockPoints
+    int32_t newest = 0;  // slot of the newest point when count > 0
+};
+
+void clearClock(ClockHistory& clock);
+/* adds a reading; one older than the newest point is ignored (the clock never goes back) */
+void addClockPoint(ClockHistory& clock, const ClockPoint& point);
+/* device frame heard at ns by the newest point at or before ns: its frame plus the time since
+   at deviceRate Hz when it was advancing, never beyond the frames handed by then. false (frame untouched) when
+   no point is that old. */
+bool frameHeardAt(const ClockHistory& clock, int64_t ns, int32_t deviceRate, double& frame);
 
 struct OutputAnchor {
-    int64_t deviceFrame = 0;    // first device frame of a buffer
+    int64_t deviceFrame = 0;    // first device frame of a rendered chunk
     double sourceSample = 0.0;  // source position rendered at that frame, samples
-    double step = 1.0;          // source samples per device frame within the buffer
+    double step = 1.0;          // source samples per device frame within the chunk
+    double endSample = 0.0;     // source position just past the chunk, samples
+    uint64_t run = 0;           // the stream's run the chunk belongs to
+    int64_t renderedNs = 0;     // monotonic nanoseconds when it was rendered
 };
 
-// One buffer per anchor; 64 cover far more than a device or a sound server ever has queued
-// (1.5 s of 1024-frame buffers at 44.1 kHz).
-inline constexpr int32_t kAnchorSlots = 64;
+// One chunk per anchor; 128 cover far more than a device or a sound server ever has queued
+// (1.5 s of 512-frame chunks at 44.1 kHz).
+inline constexpr int32_t kAnchorSlots = 128;
 
 struct AnchorRing {
     std::array<OutputAnchor, kAnchorSlots> slots{};
@@ -37,28 +54,33 @@ struct AnchorRing {
 };
 
 void clearAnchors(AnchorRing& ring);
-/* adds the anchor of the next buffer; device frames must increase from anchor to anchor */
+/* adds the anchor of the next chunk; device frames must not decrease from anchor to anchor */
 void addAnchor(AnchorRing& ring, const OutputAnchor& anchor);
-/* source sample rendered at deviceFrame by the newest anchor at or before it; before the
-   oldest anchor its own sample, with no anchors fallback */
-double sourceSampleAt(const AnchorRing& ring, double deviceFrame, double fallback);
+/* source sample heard at deviceFrame by the anchors of run rendered at or before renderedBy
+   (ns): the newest such anchor at or before the frame, never beyond what they rendered;
+   before the oldest of them its own sample; with none of them fallback */
+double sourceSampleAt(const AnchorRing& ring, double deviceFrame, uint64_t run, int64_t renderedBy,
+                      double fallback);
 
-// Audio held after the output that the clock's estimate does not see: what a sound server
-// keeps of the stream once SDL has handed it over (its buffer and its sink). SDL hands each
-// buffer over in pieces as the server asks for them, so a reading taken between two pieces
-// falls short of the hold by up to a piece, and one taken just after a piece has it whole:
-// the hold is the upper edge of the recent readings, less the single highest, which may be
-// a stray. A reading a buffer or more below that edge means the server now holds less (it
-// drained what it had at the start, or moved the stream), and starts the readings afresh.
-inline constexpr int32_t kHoldReadings = 6;
-
-struct OutputHold {
-    std::array<double, kHoldReadings> readings{};  // device frames, the newest kept
-    int32_t count = 0;    // readings held, 0..kHoldReadings
-    int32_t next = 0;     // slot the next reading takes
-    double frames = 0.0;  // device frames to take off the playing-frame estimate, >= 0
+// Where a stream restarted: every play, pause, seek, stop and start of the output, and the
+// run to the end, begins a run from one exact sample.
+struct RunStart {
+    int64_t ns = 0;         // monotonic nanoseconds
+    uint64_t run = 0;       // the run's number; anchors rendered for it carry it
+    int64_t sample = 0;     // where it starts (the exact position while it does not play)
+    bool playing = false;   // rendering from sample on; false: held there
 };
 
-/* takes a reading: the server held heldFrames device frames not yet heard; bufferFrames is
-   the device buffer. A reading that is not a number is ignored. */
-void addHoldReading(OutputHold& hold, double heldFrames, int32_t bufferFrames);
+inline constexpr int32_t kRunSlots = 32;
+
+struct RunHistory {
+    std::array<RunStart, kRunSlots> slots{};
+    int32_t count = 0;
+    int32_t newest = 0;
+};
+
+void clearRuns(RunHistory& runs);
+/* adds a run; ns must not decrease */
+void addRun(RunHistory& runs, const RunStart& start);
+/* the newest run started at or before ns; null when none held is that old */
+const RunStart* runAt(const RunHistory& runs, int64_t ns);

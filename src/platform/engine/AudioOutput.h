@@ -1,0 +1,46 @@
+// The outputs the engine can play through, one small struct of functions each, and what an
+// output calls back into the engine: the render of the next frames and the readings of its
+// clock (which device frame was heard when). BASS_Init picks the first output that opens:
+// the system's own (a sound server's stream, WASAPI) where the environment asks for it, else
+// SDL's. Internal to the engine.
+#pragma once
+
+#include <cstdint>
+
+#include "AudioEngine.h"
+
+struct AudioOutputDriver {
+    const char* name;  // as audioOutputName reports it
+    /* opens the default device at about frequency Hz, idle (doing no work), and fills format;
+       false when it cannot (nothing left open) */
+    bool (*open)(int32_t frequency, AudioOutputFormat& format);
+    /* stops the device and joins every thread the output started */
+    void (*close)();
+    /* the lock renderOutput runs under; the engine takes it for every change of shared state */
+    void (*lock)();
+    void (*unlock)();
+    /* under the lock, from any thread: stop the device (true) or run it again (false) */
+    void (*setIdle)(bool idle);
+    /* under the lock: reports a fresh reading of the clock through reportClock, when the
+       output can take one outside its own thread (a no-op where it cannot) */
+    void (*readClock)();
+};
+
+/* SDL's output: its audio thread calls back, the clock is the callback's time */
+extern const AudioOutputDriver sdlOutput;
+/* the system's own output when the environment asks for it (SDL_AUDIODRIVER unset, or naming
+   the same kind of output), else null: SDL's output is used */
+const AudioOutputDriver* systemOutput();
+/* what the system's own output needs of the process before any thread starts (environment) */
+void prepareSystemOutput();
+
+/* under the output's lock, from its thread: renders frames device frames into out in the
+   opened format; they are device frames outputFramesHanded() on. true while something plays
+   or what played is not heard yet; false once the output may go idle (it is asked to
+   through setIdle(true) from here) */
+bool renderOutput(uint8_t* out, int32_t frames);
+/* under the lock: device frames rendered so far */
+int64_t outputFramesHanded();
+/* under the lock: device frame `frame` was heard at monotonic ns (MonotonicClock.h), the device
+   playing on from there (advancing) or not; readings older than the newest are ignored */
+void reportClock(int64_t ns, double frame, bool advancing = true);

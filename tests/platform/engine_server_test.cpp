@@ -1,0 +1,209 @@
+// The audio engine on its own stream through a private PulseAudio server that the tests
+// start (a null sink; its own runtime folder, home and configuration): which output is
+// picked, play, pause, seek, the run to the end, the rest while nothing plays, and the
+// position heard at past times. Linux only; skipped where no server program is installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "AudioEngine.h"
+#include "engine_checks.h"
+#include "engine_media.h"
+
+namespace {
+
+constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
+
+void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitUntilStopped(BassHandle handle, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
+    while (BASS_ChannelIsActive(handle) != BASS_ACTIVE_STOPPED) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        sleepMs(5);
+    }
+    return true;
+}
+
+// A private PulseAudio server with a null sink for the tests below: its own runtime folder,
+// home and configuration, reached through PULSE_SERVER; stopped with the test.
+struct PrivateServer {
+    TempFolder dir{"server"};
+    pid_t pid = -1;
+    bool missing = false;  // no server program here
+    bool up = false;
+
+    PrivateServer() {
+        const std::string program = "/usr/bin/pulseaudio";
+        if (access(program.c_str(), X_OK) != 0) {
+            missing = true;
+            return;
+        }
+        const std::string run = dir.file("run");
+        mkdir(run.c_str(), 0700);
+        mkdir(dir.file("home").c_str(), 0700);
+        writeFile(dir.file("daemon.conf"), "");
+        writeFile(dir.file("client.conf"), "autospawn = no\n");
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        setenv("HOME", dir.file("home").c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", (run + "/pulse").c_str(), 1);
+        setenv("PULSE_STATE_PATH", dir.file("home").c_str(), 1);
+        setenv("PULSE_CONFIG", dir.file("daemon.conf").c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", dir.file("client.conf").c_str(), 1);
+        const std::string socket = run + "/pulse/native";
+        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        unsetenv("PULSE_SINK");
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const std::string log = dir.file("server.log");
+        pid = fork();
+        if (pid == 0) {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(program.c_str(), program.c_str(), "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                  "--log-target=stderr", "-L", "module-null-sink", "-L", "module-native-protocol-unix",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int32_t i = 0; i < 200 && pid > 0 && !up; ++i) {
+            up = access(socket.c_str(), F_OK) == 0 && std::system("pactl info >/dev/null 2>&1") == 0;
+            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~PrivateServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        unsetenv("PULSE_SERVER");
+    }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+};
+
+#define START_PRIVATE_SERVER(server)                                              \
+    PrivateServer server;                                                         \
+    if (server.missing) GTEST_SKIP() << "no pulseaudio program to run a server"; \
+    ASSERT_TRUE(server.up) << "the private server did not come up"
+
+// A null sink that has been idle renders in blocks of up to 2 s and takes a new stream's
+// latency only at the end of the block under way: the first sound of a stream opened on it
+// is heard up to 2 s late. The tests start once that has passed.
+void settleServer() { sleepMs(2500); }
+
+}  // namespace
+
+TEST(AudioEngineOnServer, TheServersOwnStreamIsPickedUnlessAnSdlDriverIsNamed) {
+    START_PRIVATE_SERVER(server);
+    struct Row {
+        const char* driver;  // SDL_AUDIODRIVER, null: unset
+        std::string output;
+    };
+    const Row rows[] = {{nullptr, "pulse"}, {"pulseaudio", "pulse"}, {"pipewire", "pulse"}, {"dummy", "sdl"}};
+    for (const Row& row : rows) {
+        if (row.driver == nullptr) {
+            unsetenv("SDL_AUDIODRIVER");
+        } else {
+            setenv("SDL_AUDIODRIVER", row.driver, 1);
+        }
+        ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0) << (row.driver ? row.driver : "unset");
+        EXPECT_EQ(audioOutputName(), row.output) << (row.driver ? row.driver : "unset");
+        EXPECT_EQ(audioOutputFormat().frequency, 44100);
+        EXPECT_NE(BASS_Free(), 0);
+    }
+    EXPECT_STREQ(audioOutputName(), "");
+}
+
+// Whether the server's stream of this process is corked (nothing to play), from pactl.
+static std::string corkedState() {
+    std::FILE* pipe = popen("pactl list sink-inputs 2>/dev/null", "r");
+    if (pipe == nullptr) return "";
+    std::string text;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        text += line;
+    }
+    pclose(pipe);
+    const size_t at = text.find("Corked: ");
+    return at == std::string::npos ? "" : text.substr(at + 8, text.find('\n', at) - at - 8);
+}
+
+TEST(AudioEngineOnServer, PlaysPausesSeeksAndRunsToTheEndAtHeardPositions) {
+    START_PRIVATE_SERVER(server);
+    unsetenv("SDL_AUDIODRIVER");
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    const int64_t count = 44100;
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, count, 0.3, 0.2)));
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    ASSERT_STREQ(audioOutputName(), "pulse");
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(stream, 0u);
+    settleServer();
+
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    const auto start = std::chrono::steady_clock::now();
+    // The first sample is heard after what the server holds; from then on in real time.
+    BassQword position = 0;
+    while ((position = BASS_ChannelGetPosition(stream, BASS_POS_BYTE)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+        sleepMs(1);
+    }
+    ASSERT_GT(position, 0u) << "playback did not start";
+    const auto heardFrom = std::chrono::steady_clock::now();
+    EXPECT_EQ(corkedState(), "no");
+    sleepMs(200);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - heardFrom).count();
+    const auto played = static_cast<double>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE) / 2);
+    // Never ahead of the time since it was first heard; behind it only as far as a server
+    // starved on a loaded machine may fall.
+    EXPECT_LE(played, elapsed * 44100 + 44100 * 0.010);
+    EXPECT_GE(played, elapsed * 44100 - 44100 * 0.050);
+
+    ASSERT_NE(BASS_ChannelPause(stream), 0);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
+    const BassQword held = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    sleepMs(300);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), held) << "paused means still";
+    EXPECT_EQ(corkedState(), "yes") << "a paused output rests";
+
+    // From the rest, the output starts again from exactly where it was held.
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), held);
+    sleepMs(100);
+    EXPECT_GT(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), held);
+    ASSERT_NE(BASS_Stop(), 0);
+    const BassQword stopped = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    sleepMs(100);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), stopped);
+    ASSERT_NE(BASS_Start(), 0);
+    ASSERT_NE(BASS_ChannelSetPosition(stream, static_cast<BassQword>(count * 2 - 4410 * 2), BASS_POS_BYTE), 0);
+    EXPECT_GE(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), static_cast<BassQword>(count * 2 - 4410 * 2));
+    ASSERT_TRUE(waitUntilStopped(stream, 0.2));
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), static_cast<BassQword>(count * 2));
+    EXPECT_NE(BASS_Free(), 0);
+}
+
+TEST(AudioEngineOnServer, PositionHeardAtAnswersWhatWasHeardThen) {
+    START_PRIVATE_SERVER(server);
+    unsetenv("SDL_AUDIODRIVER");
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 100, 44100 * 3, 0.3, 0.2)));
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    ASSERT_STREQ(audioOutputName(), "pulse");
+    settleServer();
+    checkPositionHeardAt(wav);
+    EXPECT_NE(BASS_Free(), 0);
+}
