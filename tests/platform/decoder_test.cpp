@@ -552,13 +552,25 @@ TEST(AudioDecoder, ConcurrentDecodesAreIndependent) {
     }
 }
 
-// Every half second of parallel joins sequential under the check the decoder applies.
-void expectJoins(const SampleVector& parallel, const SampleVector& sequential, int32_t rate) {
+// Every half second of each of the segments of parallel joins sequential under the check the
+// decoder applies. The segments split the stated length about evenly; a window is not laid
+// across a switch from one segment's noise to the next (the decoder checks those by the
+// overlap), whose onset is a step in the difference: 100 ms are left out around each.
+void expectJoins(const SampleVector& parallel, const SampleVector& sequential, int32_t rate,
+                 int32_t segments) {
     const int64_t window = rate / 2;
-    for (int64_t at = 0; at + window <= static_cast<int64_t>(sequential.size()); at += window)
-        ASSERT_TRUE(windowsJoin(sequential.data() + at, parallel.data() + at, window, rate,
-                                JoinCheck::belowNoise))
-            << "at sample " << at;
+    const int64_t size = static_cast<int64_t>(sequential.size());
+    for (int32_t k = 0; k < segments; ++k) {
+        const int64_t guard = rate / 10;
+        const int64_t first = k == 0 ? 0 : size * k / segments + guard;
+        const int64_t end = k + 1 == segments ? size : size * (k + 1) / segments - guard;
+        for (int64_t at = first; at < end; at += window) {
+            const int64_t from = std::max(first, std::min(at, end - window));
+            ASSERT_TRUE(windowsJoin(sequential.data() + from, parallel.data() + from,
+                                    std::min(window, end - from), rate, JoinCheck::belowNoise))
+                << "at sample " << from << " of segment " << k << " of " << segments;
+        }
+    }
 }
 
 // AAC with noise substitution decodes in parallel to the sequential result below the noise
@@ -581,7 +593,7 @@ TEST(AudioDecoder, NoiseSubstitutedAacJoinsOnlyWhereRight) {
         EXPECT_EQ(parallel.segments, 3) << tone;
         ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << tone;
         EXPECT_FALSE(parallel.samples == sequential.samples) << tone << " Hz: the noise was not substituted";
-        expectJoins(parallel.samples, sequential.samples, 44100);
+        expectJoins(parallel.samples, sequential.samples, 44100, parallel.segments);
         const int64_t window = 22050;
         long double worst = 0;
         for (int64_t at = 0; at + window + 1024 <= static_cast<int64_t>(sequential.samples.size());
@@ -638,7 +650,7 @@ TEST_P(DecoderParallel, EqualsSequential) {
         EXPECT_EQ(parallel.sampleRate, sequential.sampleRate);
         ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << threads;
         if (row.noise)
-            expectJoins(parallel.samples, sequential.samples, sequential.sampleRate);
+            expectJoins(parallel.samples, sequential.samples, sequential.sampleRate, parallel.segments);
         else
             EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
         if (row.parallel && threads == 0) {
