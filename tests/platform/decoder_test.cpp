@@ -581,7 +581,7 @@ TEST(AudioDecoder, NoiseSubstitutedAacJoinsOnlyWhereRight) {
     for (int32_t tone : {100, 523}) {
         std::string path = dir.file("pns" + std::to_string(tone) + ".m4a");
         ASSERT_TRUE(ffmpeg("-f lavfi -i \"sine=f=" + std::to_string(tone) +
-                           ":r=44100:d=40\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=40\" "
+                           ":r=44100:d=40\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=40:seed=7\" "
                            "-filter_complex \"[0][1]amerge=inputs=2\" -ac 2 -c:a aac -aac_pns 1 '" +
                            path + "'"));
         DecodedAudio sequential;
