@@ -30,6 +30,7 @@
 #endif
 
 #include "AllocationFaults.h"
+#include "AudioDecoderJoin.h"
 #include "Files.h"
 #include "TempFolder.h"
 #include "UsableCoresTestSystem.h"
@@ -625,13 +626,75 @@ testing::AssertionResult withinOneStep(const std::vector<int16_t>& actual, const
     return testing::AssertionSuccess();
 }
 
+// Every half second of each of the segments of parallel joins sequential under the check the
+// decoder applies. The segments split the stated length about evenly; a window is not laid
+// across a switch from one segment's noise to the next (the decoder checks those by the
+// overlap), whose onset is a step in the difference: 100 ms are left out around each.
+void expectJoins(const SampleVector& parallel, const SampleVector& sequential, int32_t rate,
+                 int32_t segments) {
+    const int64_t window = rate / 2;
+    const int64_t size = static_cast<int64_t>(sequential.size());
+    for (int32_t k = 0; k < segments; ++k) {
+        const int64_t guard = rate / 10;
+        const int64_t first = k == 0 ? 0 : size * k / segments + guard;
+        const int64_t end = k + 1 == segments ? size : size * (k + 1) / segments - guard;
+        for (int64_t at = first; at < end; at += window) {
+            const int64_t from = std::max(first, std::min(at, end - window));
+            ASSERT_TRUE(windowsJoin(sequential.data() + from, parallel.data() + from,
+                                    std::min(window, end - from), rate, JoinCheck::belowNoise))
+                << "at sample " << from << " of segment " << k << " of " << segments;
+        }
+    }
+}
+
+// AAC with noise substitution decodes in parallel to the sequential result below the noise
+// bands, with its exact length, and the join check tells that from a join a sample or a
+// frame off, for a low tone (where a sample off changes least) and a middle one.
+TEST(AudioDecoder, NoiseSubstitutedAacJoinsOnlyWhereRight) {
+    TempFolder dir{"decoder"};
+    for (int32_t tone : {100, 523}) {
+        std::string path = dir.file("pns" + std::to_string(tone) + ".m4a");
+        ASSERT_TRUE(ffmpeg("-f lavfi -i \"sine=f=" + std::to_string(tone) +
+                           ":r=44100:d=40\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=40:seed=7\" "
+                           "-filter_complex \"[0][1]amerge=inputs=2\" -ac 2 -c:a aac -aac_pns 1",
+                           path));
+        DecodedAudio sequential;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), sequential, 1));
+        ASSERT_EQ(asVector(sequential), ffmpegMono(path));
+        DecodedAudio parallel;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), parallel, 3));
+        EXPECT_EQ(parallel.path, DecodePath::segments) << tone;
+        EXPECT_EQ(parallel.segments, 3) << tone;
+        ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << tone;
+        EXPECT_FALSE(parallel.samples == sequential.samples) << tone << " Hz: the noise was not substituted";
+        expectJoins(parallel.samples, sequential.samples, 44100, parallel.segments);
+        const int64_t window = 22050;
+        long double worst = 0;
+        for (int64_t at = 0; at + window + 1024 <= static_cast<int64_t>(sequential.samples.size());
+             at += 5 * window) {
+            const int16_t* right = sequential.samples.data() + at;
+            for (int64_t off : {1, -1, 1024}) {
+                if (at + off < 0) continue;
+                EXPECT_FALSE(windowsJoin(right, parallel.samples.data() + at + off, window, 44100,
+                                         JoinCheck::belowNoise))
+                    << tone << " Hz, at " << at << ", off by " << off;
+            }
+            JoinMismatch good = measureJoin(right, parallel.samples.data() + at, window, 44100);
+            if (good.signal > 0) worst = std::max(worst, good.mismatch / good.signal);
+        }
+        std::printf("%d Hz: worst right join leaves %.3Le of the low band\n", tone, worst);
+    }
+}
+
 struct LongCase {
     const char* name;
     const char* encode;
     int32_t seconds;
     bool parallel;  // the parallel decode is expected to be taken, not fallen back from
     DecodePath alone = DecodePath::sequential;  // the path of a decode on one thread
+    bool noise = false;  // noise-substituted bands differ after a seek: compared below them
 };
+
 
 void PrintTo(const LongCase& row, std::ostream* out) { *out << row.name; }
 
@@ -666,7 +729,10 @@ TEST_P(DecoderParallel, EqualsSequential) {
         ASSERT_TRUE(decodeAudioFile(path.c_str(), parallel, threads));
         EXPECT_EQ(parallel.sampleRate, sequential.sampleRate);
         ASSERT_EQ(parallel.samples.size(), sequential.samples.size()) << threads;
-        EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
+        if (row.noise)
+            expectJoins(parallel.samples, sequential.samples, sequential.sampleRate, parallel.segments);
+        else
+            EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
         if (row.parallel && threads == 0) {
             if (severalCores) {
                 EXPECT_GE(parallel.segments, 2);
@@ -691,7 +757,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"late.ogg", "-c:a libvorbis -output_ts_offset 7", 150, true},
                     LongCase{"late.m4a", "-c:a aac -aac_pns 0 -output_ts_offset 7", 150, true},
                     LongCase{"tone.opus", "-c:a libopus", 150, true},
-                    LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, false},
+                    LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, true, DecodePath::sequential, true},
                     LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true},
                     LongCase{"tone.mkv", "-c:a libmp3lame", 150, false},
                     LongCase{"tone.wav", "-c:a pcm_s16le", 150, false, DecodePath::pcmReader}),

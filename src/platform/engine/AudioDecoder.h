@@ -2,7 +2,8 @@
 // 16-bit samples at the stream's own rate, byte for byte what `ffmpeg -i FILE -ac 1 -f s16le`
 // writes. Uncompressed PCM in WAV is read straight from the file and mixed in parallel parts;
 // long seekable compressed files are decoded in parallel segments whose joined result is
-// checked to be identical to the sequential decode. It does not play or resample.
+// checked to be identical to the sequential decode (for AAC, whose noise-substituted bands are
+// other noise after a seek, identical below those bands). It does not play or resample.
 // AudioDecoder.cpp picks among the PCM reader (AudioDecoderPcm.cpp), the segment decoder
 // (AudioDecoderSegments.cpp) and the sequential decoder (AudioDecoderSequential.cpp), the
 // reference the other two are held to; AudioDecoderParts.h is what they share.
@@ -40,7 +41,8 @@ struct UninitializedAllocator {
 
 using SampleVector = std::vector<int16_t, UninitializedAllocator<int16_t>>;
 
-// Which of the decoders made the samples; all give the same bytes, only the time differs.
+// Which of the decoders made the samples; all give the same bytes, only the time differs
+// (and for AAC the noise in noise-substituted bands).
 enum class DecodePath : int32_t {
     none,        // nothing decoded: the decode failed
     pcmReader,   // PCM in a WAVE file read straight from the file, in parallel parts

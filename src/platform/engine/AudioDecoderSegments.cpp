@@ -2,8 +2,11 @@
 // segment seeks its own input a pre-roll before its start, places decoded samples by their
 // timestamps straight into the shared buffer and keeps a short window past its end; the joined
 // result is accepted only when every window and packet timestamp agrees with the next
-// segment's, otherwise the file is decoded again sequentially, which is the reference.
+// segment's, otherwise the file is decoded again sequentially, which is the reference. The
+// windows agree byte for byte, or for AAC, whose noise substitution draws from a generator
+// running since the stream's start, below the noise bands (AudioDecoderJoin.h).
 
+#include "AudioDecoderJoin.h"
 #include "AudioDecoderParts.h"
 
 #include <algorithm>
@@ -36,6 +39,7 @@ struct SegmentPlan {
     int64_t preroll = 0;         // samples
     int64_t check = 0;           // samples
     int64_t markRange = 0;       // samples
+    JoinCheck joinCheck = JoinCheck::exact;
     DecodeProgress* progress = nullptr;
     std::atomic<bool> failed{false};
     std::atomic<bool> outOfMemory{false};  // a segment or a thread start ran out of memory
@@ -220,8 +224,8 @@ bool joinSegments(std::vector<DecodeSegment>& segments, SegmentPlan& plan, Decod
         const DecodeSegment& after = segments[k];
         if (static_cast<int64_t>(before.tail.size()) != plan.check) return false;
         if (std::min(after.reached, after.end) < after.first + plan.check) return false;
-        if (std::memcmp(before.tail.data(), plan.buffer + after.first,
-                        static_cast<size_t>(plan.check) * sizeof(int16_t)) != 0)
+        if (!windowsJoin(before.tail.data(), plan.buffer + after.first, plan.check, plan.rate,
+                         plan.joinCheck))
             return false;
         if (!marksAgree(before.tailMarks, after.headMarks)) return false;
     }
@@ -245,13 +249,17 @@ bool startPlan(SegmentPlan& plan, const char* path, const DecoderInput& input, i
     plan.preroll = int64_t{rate} * prerollMilliseconds / 1000;
     plan.check = int64_t{rate} * checkMilliseconds / 1000;
     plan.markRange = int64_t{rate} * markMilliseconds / 1000;
+    AVCodecID codec = input.codec->codec_id;
+    // Only the noise differs after a seek; the packets and the rest of the spectrum are the same.
+    plan.joinCheck = codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_AAC_LATM ? JoinCheck::belowNoise
+                                                                                 : JoinCheck::exact;
     return plan.parameters != nullptr &&
            avcodec_parameters_copy(plan.parameters, input.format->streams[input.streamIndex]->codecpar) >= 0;
 }
 
 // Seeks a second input into the part the sequential decode has already made and compares:
-// a codec whose state never settles after a seek (AAC noise substitution draws from a
-// generator that runs from the start) is found here, before the whole file is decoded twice.
+// a codec whose state never settles after a seek is found here, before the whole file is
+// decoded twice.
 bool seekSettles(const char* path, const DecoderInput& input, const DecodedAudio& audio,
                  int64_t originPts, int64_t at) {
     SegmentPlan plan;
@@ -265,7 +273,7 @@ bool seekSettles(const char* path, const DecoderInput& input, const DecodedAudio
     probe.end = at + plan.check;
     decodeSegment(nullptr, probe, plan);
     return probe.ok && static_cast<int64_t>(audio.samples.size()) >= at + plan.check &&
-           std::equal(window.begin(), window.end(), audio.samples.begin() + at);
+           windowsJoin(audio.samples.data() + at, window.data(), plan.check, plan.rate, plan.joinCheck);
 }
 
 // Where each segment starts, in samples. The MP3 demuxer finds an exact position only by
