@@ -7,6 +7,7 @@
 // AudioDecoder.cpp picks among the PCM reader (AudioDecoderPcm.cpp), the segment decoder
 // (AudioDecoderSegments.cpp) and the sequential decoder (AudioDecoderSequential.cpp), the
 // reference the other two are held to; AudioDecoderParts.h is what they share.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include <cstddef>

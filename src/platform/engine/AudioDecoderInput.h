@@ -1,6 +1,7 @@
 // One open input of the audio decoder: the demuxer, the decoder of the chosen audio stream and
 // the downmixer to mono signed 16-bit, stepped one decoded frame at a time. Private to the
 // decoder; it neither plans segments nor owns the sample buffer.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // input and the entry points of each decoder. The sequential decoder (AudioDecoderSequential)
 // is the reference; the segment decoder (AudioDecoderSegments) and the PCM reader
 // (AudioDecoderPcm) must give its bytes. Private to the decoder.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include "AudioDecoder.h"

@@ -2,6 +2,7 @@
 // FFmpeg (decoding into memory) and an output (a sound server's own stream, WASAPI, or SDL2),
 // with libsamplerate for the playback rate. One engine per process; every call comes from
 // the logic thread, playback runs on the output's thread.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include <cstdint>

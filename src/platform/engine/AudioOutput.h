@@ -3,6 +3,7 @@
 // clock (which device frame was heard when). BASS_Init picks the first output that opens:
 // the system's own (a sound server's stream, WASAPI) where the environment asks for it, else
 // SDL's. Internal to the engine.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include <cstdint>

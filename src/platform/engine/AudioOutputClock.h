@@ -2,6 +2,7 @@
 // points (device frame heard at a monotonic time), the anchors that map device frames back to
 // a stream's source samples across rate changes, and the runs that seeks, plays and pauses
 // start. Plain arithmetic on records; the engine owns them and holds the output's lock.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // The engine's shared record: the streams, the output's format and clock, the decoded
 // samples shared between streams and the pending load. Internal to the engine's files
 // (AudioEngine.cpp, AudioLoader.cpp); nothing outside the engine includes it.
+// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
 #include <samplerate.h>

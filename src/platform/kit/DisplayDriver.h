@@ -1,4 +1,6 @@
 // Which video driver the window kit lets SDL open.
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
 #pragma once
 
 /* true when the system offers no display to open a window on, so none is probed; otherwise

@@ -4,6 +4,8 @@
 // change of Shift is stamped with the monotonic clock when the window thread receives it,
 // which it does within a millisecond: it sleeps on the window system's events, not a poll. Drawing calls are
 // Picture's (pass window.picture); this file only opens, presents, reads keys and closes.
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,8 @@
 // is its Windows-1250 byte, any other key is 0 followed by one of the extended codes below (a
 // PC scan-code-style number). The window kit maps keyboard events into these; the key
 // commands and the tests read them. No SDL here.
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
 #pragma once
 
 #include <cstdint>

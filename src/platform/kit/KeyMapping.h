@@ -1,6 +1,8 @@
 // SDL keyboard events as key-queue bytes, in the numbering of a Windows console: characters
 // as their Windows-1250 byte, other keys as 0 and a PC scan-code-style code. Pure functions of
 // the event's fields, so the table is tested without a window; queueing is GraphWindow's.
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
 #pragma once
 
 #include <array>

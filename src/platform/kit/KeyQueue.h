@@ -2,6 +2,8 @@
 // always free, so it holds at most 31 bytes; a key meeting a full queue drops the oldest
 // key whole (both bytes of an extended key). One lock around each access. Each key carries
 // the moment it went down (monotonic nanoseconds, MonotonicClock.h; 0 when not known).
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
 #pragma once
 
 #include <array>

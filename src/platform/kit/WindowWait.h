@@ -2,6 +2,8 @@
 // logic thread wakes it (a new frame, the close), or until a time limit; no fixed poll. One
 // header, one twin per system: the X connection's descriptor and an eventfd under poll() on
 // POSIX, MsgWaitForMultipleObjectsEx on the thread's message queue and an event on Windows.
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
 #pragma once
 
 #include <cstdint>

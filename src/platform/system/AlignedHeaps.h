@@ -1,4 +1,5 @@
 // The C runtime's aligned allocation on Windows, which FFmpeg takes all its memory from.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

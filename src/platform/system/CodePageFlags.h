@@ -1,4 +1,5 @@
 // The flags a conversion between wide (UTF-16) names and code page bytes is made with.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The program's arguments as the operating system hands them over.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // Replacing a whole file on disk so that no crash, kill or full disk can leave it half
 // written. One twin per platform (FileReplacePosix.cpp, FileReplaceWindows.cpp) keeps every
 // promise below; the temporary's name rules are shared (FileReplace.cpp).
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // (FileReplacePosix.cpp, FileReplaceWindows.cpp). The flow, the names and the order of the
 // steps are FileReplace.cpp's; a twin only calls its system and says whether the call worked.
 // A handle is the open temporary (a file descriptor, or a HANDLE), -1 for none.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

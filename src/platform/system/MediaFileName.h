@@ -1,4 +1,5 @@
 // File names as libavformat's file protocol takes them.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <string>

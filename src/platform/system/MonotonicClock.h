@@ -1,5 +1,6 @@
 // The one clock that stamps events across threads and parts: the window kit stamps keys with
 // it and the audio engine answers what was heard at such a stamp. Not a wall clock.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Reading one file at given offsets, from several threads at once, without a shared file
 // position. One twin per platform (PositionedReadPosix.cpp, PositionedReadWindows.cpp).
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Process ids, for files that name the process that wrote them: whose id this process has,
 // and whether the process with a given id still runs. One twin per platform
 // (ProcessIdPosix.cpp, ProcessIdWindows.cpp).
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // How many processors this process may run on: its CPU affinity, which taskset, a container's
 // CPU set or a job object can make smaller than the machine's count. One twin per platform
 // (UsableCoresPosix.cpp, UsableCoresWindows.cpp); it neither counts nor limits threads.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

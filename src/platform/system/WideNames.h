@@ -1,5 +1,6 @@
 // Names between the program's code page bytes and Windows' wide (UTF-16) names. Windows only:
 // the POSIX build has no wide names and defines none of these.
+// Part of the system twins (platform/system): the operating system only; nothing of ours.
 #pragma once
 
 #include <cstdint>

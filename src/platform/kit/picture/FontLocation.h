@@ -1,4 +1,6 @@
 // Where the kit's one typeface lives on this system.
+// Part of the kit's picture (platform/kit/picture): headless; may use the system twins, never
+// the window or the audio engine.
 #pragma once
 
 #include <string>

@@ -1,6 +1,8 @@
 // Glyphs of the kit's one font ("Courier New" as fontconfig resolves it), rendered without
 // antialiasing once per cell size and byte into 1-bit row masks, then only looked up.
 // Drawing them into a picture is Picture's business; this file only owns the font.
+// Part of the kit's picture (platform/kit/picture): headless; may use the system twins, never
+// the window or the audio engine.
 #pragma once
 
 #include <array>

@@ -2,6 +2,8 @@
 // 256-colour palette, with the drawing state (viewport, colour, pen, text size) and the
 // rows changed since the last present. It exists without a window, so every drawing call
 // works headless; it knows nothing of SDL windows.
+// Part of the kit's picture (platform/kit/picture): headless; may use the system twins, never
+// the window or the audio engine.
 #pragma once
 
 #include <array>

@@ -1,5 +1,7 @@
 // The Windows-1250 code page, one byte per character, against Unicode. The kit draws texts
 // through it and maps typed characters back through it; nothing else in the program converts.
+// Part of the kit's picture (platform/kit/picture): headless; may use the system twins, never
+// the window or the audio engine.
 #pragma once
 
 #include <array>
