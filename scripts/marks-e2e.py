@@ -6,8 +6,10 @@
 # CLOCK_MONOTONIC when xdotool has sent it, saves with F2 and compares every saved mark with
 # the file time the sink was playing at its press. Prints one line:
 #   BUILD SERVER SPEED %: median M ms, mean S ms, worst W ms   (ms of playback, signed: late > 0)
+# against the heard time cut to the centiseconds a saved time holds.
 # Arguments: BUILD SERVER SPEED WORKDIR CAPTURE_TOOL EDITOR...
 import array
+import math
 import os
 import random
 import signal
@@ -212,19 +214,26 @@ def main():
                 return file_ms[k] + (frame - found[k]) / (found[k + 1] - found[k]) * (file_ms[k + 1] - file_ms[k])
         return None
 
+    # A saved time holds whole centiseconds, cut toward zero, so the best mark there can be is
+    # the heard time cut so: each mark is compared with that, and the raw difference (which
+    # the cut alone makes 0 to 10 ms of file time early) is printed beside it.
     errors = []
+    raw = []
     for index, (kind, down, up) in enumerate(presses):
         if index >= len(marks):
             break
         for mark, stamp in zip(marks[index], (down, up)):
             heard = heard_ms(stamp)
             if heard is not None and mark > 0:
-                errors.append((mark - heard) / (speed / 100.0))
+                errors.append((mark - math.floor(heard / 10.0) * 10.0) / (speed / 100.0))
+                raw.append((mark - heard) / (speed / 100.0))
     if not errors:
         print("%s %s %d %%: no mark could be timed" % (build, server, speed))
         return 1
     magnitude = [abs(e) for e in errors]
     print("%d marks timed: %s" % (len(errors), " ".join("%.1f" % e for e in errors)))
+    print("against the heard time itself: median %.1f ms, mean %+.1f ms, worst %.1f ms" %
+          (statistics.median([abs(e) for e in raw]), statistics.mean(raw), max(abs(e) for e in raw)))
     print("%s %s %d %%: median %.1f ms, mean %+.1f ms, worst %.1f ms" %
           (build, server, speed, statistics.median(magnitude), statistics.mean(errors), max(magnitude)))
     return 0

@@ -22,27 +22,6 @@
 
 namespace {
 
-// About 700 KB of subtitle-like lines, each carrying mark.
-std::string bigBytes(char mark) {
-    std::string out;
-    for (int32_t i = 0; i < 16384; ++i) {
-        out += std::to_string(i + 1) + "\r\n00:" + std::to_string(i / 60 % 60) + ":" + std::to_string(i % 60) +
-               ",000 --> 00:00:00,500\r\n" + std::string(1, mark) + " caption number " + std::to_string(i) +
-               " of the run\r\n\r\n";
-    }
-    return out;
-}
-
-std::vector<std::string> temporariesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.find(".brevandel-") != std::string::npos) names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
 
 // A child saves over and over, each save with its own bytes, and tells the parent through a
 // pipe after each save that returned true; it is killed at a random moment once it has told

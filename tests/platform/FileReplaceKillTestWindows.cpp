@@ -18,26 +18,6 @@
 
 namespace {
 
-// About 700 KB of subtitle-like lines, each carrying mark.
-std::string bigBytes(char mark) {
-    std::string out;
-    for (int32_t i = 0; i < 16384; ++i) {
-        out += std::to_string(i + 1) + "\r\n00:" + std::to_string(i / 60 % 60) + ":" + std::to_string(i % 60) +
-               ",000 --> 00:00:00,500\r\n" + std::string(1, mark) + " caption number " + std::to_string(i) +
-               " of the run\r\n\r\n";
-    }
-    return out;
-}
-
-std::vector<std::string> temporariesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find(".brevandel-") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
-
 std::wstring saveLoopProgram() {
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);

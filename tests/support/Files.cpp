@@ -47,3 +47,21 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string bigBytes(char mark) {
+    std::string out;
+    for (int32_t i = 0; i < 16384; ++i) {
+        out += std::to_string(i + 1) + "\r\n00:" + std::to_string(i / 60 % 60) + ":" + std::to_string(i % 60) +
+               ",000 --> 00:00:00,500\r\n" + std::string(1, mark) + " caption number " + std::to_string(i) +
+               " of the run\r\n\r\n";
+    }
+    return out;
+}
+
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : folderEntries(folder)) {
+        if (name.find(".brevandel-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}

@@ -19,3 +19,9 @@ int64_t fileBytes(const std::string& path);
 
 /* the names in folder, sorted, without "." and ".." */
 std::vector<std::string> folderEntries(const std::string& folder);
+
+/* about 700 KB of subtitle-like lines, each carrying mark: a save's content for the kill tests */
+std::string bigBytes(char mark);
+
+/* the names in folder that a file replacement's temporaries have (".brevandel-" in them) */
+std::vector<std::string> temporariesIn(const std::string& folder);
