@@ -100,8 +100,9 @@ protected:
     void focus() {
         run("xdotool windowfocus --sync " + std::to_string(id));
     }
-    // Count of pixels where the window differs from the picture shown in palette colours.
-    int64_t screenMismatches() {
+    // Count of pixels where the window differs from the picture shown in palette colours; the
+    // first difference is reported as a failure when report is set.
+    int64_t countMismatches(bool report) {
         const Picture& p = window.picture;
         XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
                                   AllPlanes, ZPixmap);
@@ -114,31 +115,16 @@ protected:
                 const auto& rgb = palette[p.pixels[static_cast<size_t>(y * p.width + x)]];
                 const unsigned long expected = (unsigned long)rgb[0] << 16 | (unsigned long)rgb[1] << 8 | rgb[2];
                 if ((pixel & 0xFFFFFF) != expected) {
-                    if (mismatches == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+                    if (report && mismatches == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
                     ++mismatches;
                 }
             }
         XDestroyImage(image);
         return mismatches;
     }
-
-    // Like screenMismatches, without reporting a failure: for waiting until the window is right.
-    int64_t countMismatchesQuietly() {
-        const Picture& p = window.picture;
-        XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int64_t mismatches = 0;
-        const auto& palette = vgaPalette();
-        for (int32_t y = 0; y < p.height; ++y)
-            for (int32_t x = 0; x < p.width; ++x) {
-                const auto& rgb = palette[p.pixels[static_cast<size_t>(y * p.width + x)]];
-                const unsigned long expected = (unsigned long)rgb[0] << 16 | (unsigned long)rgb[1] << 8 | rgb[2];
-                if ((XGetPixel(image, x, y) & 0xFFFFFF) != expected) ++mismatches;
-            }
-        XDestroyImage(image);
-        return mismatches;
-    }
+    int64_t screenMismatches() { return countMismatches(true); }
+    // For waiting until the window is right.
+    int64_t countMismatchesQuietly() { return countMismatches(false); }
 
     Display* display = nullptr;
     GraphWindow window;

@@ -239,3 +239,18 @@ inline double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
 }
+
+inline void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+/* waits for handle to stop, generously: no output runs faster than real time, but a loaded
+   machine is slower; false when it still plays after seconds * 4 + 10 s */
+inline bool waitUntilStopped(BassHandle handle, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
+    while (BASS_ChannelIsActive(handle) != BASS_ACTIVE_STOPPED) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        sleepMs(5);
+    }
+    return true;
+}

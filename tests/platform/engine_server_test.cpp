@@ -23,18 +23,7 @@ namespace {
 
 constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
 
-void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool waitUntilStopped(BassHandle handle, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
-    while (BASS_ChannelIsActive(handle) != BASS_ACTIVE_STOPPED) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        sleepMs(5);
-    }
-    return true;
-}
 
 // A private PulseAudio server with a null sink for the tests below: its own runtime folder,
 // home and configuration, reached through PULSE_SERVER; stopped with the test.

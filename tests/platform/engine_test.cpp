@@ -31,19 +31,7 @@ struct EngineSession {
     EngineSession& operator=(const EngineSession&) = delete;
 };
 
-void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Generous: the disk driver never runs faster than real time, but a loaded machine is slower.
-bool waitUntilStopped(BassHandle handle, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 4 + 10);
-    while (BASS_ChannelIsActive(handle) != BASS_ACTIVE_STOPPED) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        sleepMs(5);
-    }
-    return true;
-}
 
 constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
 constexpr BassDword kDecodeFlags = BASS_STREAM_DECODE | BASS_SAMPLE_MONO;

@@ -16,7 +16,6 @@
 
 namespace {
 
-void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Up on WASAPI, or false (and the engine down) when the system output does not open.
 bool upOnWasapi() {
