@@ -239,10 +239,10 @@ TEST_F(FollowCaptionTest, OnTheLastVisibleRowTheListScrolls) {
 
 }  // namespace
 
-// Marks take the position heard when their key went down. The engine remembers 100 ms of
-// what it played; the bounds below hold whether it answers from that memory or, for a moment
-// it no longer knows, with the position now: never later than the position after the pass,
-// never earlier than the key's moment allows.
+// Marks take the position heard when their key went down. The bounds below hold whether the
+// engine answers from its memory of what it played or, for a moment it no longer knows, with
+// the position now: never later than the position after the pass, never earlier than the
+// key's moment allows.
 class MarkAtTheKeyTest : public AppTest {
 protected:
     static constexpr int64_t kMs = 1'000'000;  // ns
@@ -259,7 +259,7 @@ TEST_F(MarkAtTheKeyTest, EnterMarksThePositionHeardAtItsStamp) {
         const char* name;
         int64_t ageMs;  // how long before the pass the key went down; negative: a stamp from later
     };
-    const Row rows[] = {{"just now", 0}, {"a pass ago", 20}, {"60 ms ago", 60}, {"longer ago than remembered", 500},
+    const Row rows[] = {{"just now", 0}, {"a pass ago", 20}, {"60 ms ago", 60}, {"before the play began", 500},
                         {"a stamp from later", -1000}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -268,6 +268,9 @@ TEST_F(MarkAtTheKeyTest, EnterMarksThePositionHeardAtItsStamp) {
         p().modes.enterPhase = EnterPhase::start;
         pause();
         seek(at(cue(0, 0, 10, 0)));
+        // Held at the seek for longer than the key's age, so that a key older than this play
+        // falls while the stream stood there, not in the previous row's play of the same stretch.
+        delayMilliseconds(static_cast<int32_t>(std::max<int64_t>(r.ageMs - 150 + 50, 0)));
         startPlaying();
         delayMilliseconds(150);  // the engine has played a while: it knows the moments asked for
         const int64_t before = positionNow();
