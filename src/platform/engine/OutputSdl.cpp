@@ -2,13 +2,19 @@
 // machine without a sound server) and the fallback when no system output opens. The clock
 // is the callback's: the buffer being filled now is the one the device plays next, so
 // everything handed over before it has been heard by the time the callback runs.
+//
+// A paused SDL device still runs its thread, writing silence at the device's period. While
+// idle the callback waits on the output's own lock instead, so nothing wakes until something
+// plays; the device then takes the next buffer as after an underrun.
 #include <SDL.h>
 
 #if defined(__linux__)
 #include <dlfcn.h>
 #endif
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "AudioOutput.h"
 #include "MonotonicClock.h"
@@ -22,8 +28,21 @@ constexpr int32_t kWantedBufferFrames = 1024;
 SDL_AudioDeviceID device = 0;
 int32_t frameBytes = 0;
 
-// SDL's audio thread, with the device lock held by SDL. Bounded and allocation-free.
+// The output's lock, not SDL's device lock: SDL's is held around the callback, which here
+// may wait for as long as nothing plays.
+std::mutex outputMutex;
+std::condition_variable wake;
+bool idle = true;      // under outputMutex: the callback waits
+bool closing = false;  // under outputMutex: the callback returns silence at once
+
+// SDL's audio thread. Apart from the wait while idle, bounded and allocation-free.
 void fillOutput(void*, Uint8* out, int bytes) {
+    std::unique_lock<std::mutex> lock(outputMutex);
+    wake.wait(lock, [] { return !idle || closing; });
+    if (closing) {
+        std::memset(out, 0, static_cast<size_t>(bytes));
+        return;
+    }
     const int64_t ns = monotonicNanoseconds();
     const int32_t frames = bytes / frameBytes;
     std::memset(out + static_cast<ptrdiff_t>(frames) * frameBytes, 0, static_cast<size_t>(bytes % frameBytes));
@@ -94,21 +113,38 @@ bool openSdl(int32_t frequency, AudioOutputFormat& format) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    return true;  // SDL opens a device paused: idle
+    {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        idle = true;
+        closing = false;
+    }
+    // Running, its first callback waits: idle.
+    SDL_PauseAudioDevice(device, 0);
+    return true;
 }
 
 void closeSdl() {
+    {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        closing = true;
+    }
+    wake.notify_all();
     SDL_CloseAudioDevice(device);  // joins the audio thread
     device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void lockSdl() { SDL_LockAudioDevice(device); }
+void lockSdl() { outputMutex.lock(); }
 
-void unlockSdl() { SDL_UnlockAudioDevice(device); }
+void unlockSdl() { outputMutex.unlock(); }
 
-// Also from the callback itself: SDL takes no lock for its own thread.
-void setSdlIdle(bool idle) { SDL_PauseAudioDevice(device, idle ? 1 : 0); }
+// Under the lock, also from the callback itself (the next callback then waits).
+void setSdlIdle(bool toIdle) {
+    idle = toIdle;
+    if (!toIdle) {
+        wake.notify_all();
+    }
+}
 
 void readSdlClock() {}
 

@@ -22,8 +22,9 @@ constexpr int32_t kFrameBytes = kChannels * 4;  // 32-bit float
 constexpr int32_t kChunkFrames = 512;           // the engine's render chunk
 // What the server keeps queued: enough for PipeWire's usual 21 ms quantum with room to spare,
 // small enough that a seek or a pause is heard soon. The heard position does not depend on it.
+// Refills are asked for in half of it: each request wakes the loop's thread.
 constexpr double kTargetSeconds = 0.040;
-constexpr double kRequestSeconds = 0.010;
+constexpr double kRequestSeconds = 0.020;
 constexpr int64_t kTimingEvery = 50000000;  // ns
 
 struct PulseOutput {
