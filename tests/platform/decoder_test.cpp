@@ -733,14 +733,18 @@ TEST_P(DecoderParallel, EqualsSequential) {
             expectJoins(parallel.samples, sequential.samples, sequential.sampleRate, parallel.segments);
         else
             EXPECT_TRUE(parallel.samples == sequential.samples) << threads;
+        const char* fallback = parallel.fallback != nullptr ? parallel.fallback : "none";
+        if (parallel.path == DecodePath::segments) {
+            EXPECT_EQ(parallel.fallback, nullptr) << fallback;
+        }
         if (row.parallel && threads == 0) {
             if (severalCores) {
                 EXPECT_GE(parallel.segments, 2);
-                EXPECT_EQ(parallel.path, DecodePath::segments) << threads;
+                EXPECT_EQ(parallel.path, DecodePath::segments) << threads << ", fallen back: " << fallback;
             }
         } else if (row.parallel) {
             EXPECT_EQ(parallel.segments, threads);
-            EXPECT_EQ(parallel.path, DecodePath::segments) << threads;
+            EXPECT_EQ(parallel.path, DecodePath::segments) << threads << ", fallen back: " << fallback;
         } else {
             EXPECT_EQ(parallel.path, row.alone) << threads;
         }

@@ -55,6 +55,7 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
     try {
         audio.samples.reserve(static_cast<size_t>(reservationFor(stated, audio.sampleRate)));
     } catch (const std::bad_alloc&) {
+        if (segments > 1) audio.fallback = "no address space for the samples' reservation";
         segments = 1;
     }
     if (segments <= 1) {

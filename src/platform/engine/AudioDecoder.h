@@ -56,6 +56,7 @@ struct DecodedAudio {
     SampleVector samples;          // mono; capacity may exceed size by the reservation margin
     int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
     DecodePath path = DecodePath::none;  // the decoder that made samples
+    const char* fallback = nullptr;      // why a parallel decode tried was not used; null if none was
 };
 
 // How far a running decode has come, for another thread to poll while it runs. The decoding

@@ -64,7 +64,8 @@ enum class SegmentedResult {
     failed,      // memory ran out in a segment: the decode fails
 };
 /* decodes the rest of the stream, whose first frame input holds, in segments segments of a
-   stream of stated samples whose sample 0 has timestamp originPts */
+   stream of stated samples whose sample 0 has timestamp originPts; on a result other than
+   parallel, audio.fallback says why */
 SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAudio& audio,
                                 int32_t segments, int64_t stated, int64_t originPts,
                                 DecodeProgress* progress);

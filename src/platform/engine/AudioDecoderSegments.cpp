@@ -319,6 +319,7 @@ SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAud
     segments[0].continues = true;
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(segmentCount));
+    bool refused = false;
     for (size_t k = 1; k < segments.size() && !plan.failed; ++k) {
         // std::thread reports a refused thread only by throwing, and nothing may leave here
         // while threads run: a thread the system refuses has the file decoded sequentially
@@ -326,6 +327,7 @@ SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAud
         try {
             workers.emplace_back(decodeSegment, nullptr, std::ref(segments[k]), std::ref(plan));
         } catch (const std::system_error&) {
+            refused = true;
             plan.failed = true;
         } catch (const std::bad_alloc&) {
             plan.outOfMemory = true;
@@ -335,8 +337,16 @@ SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAud
     decodeSegment(&input, segments[0], plan);
     for (std::thread& worker : workers) worker.join();
     if (plan.outOfMemory) return SegmentedResult::failed;
-    return !plan.failed && joinSegments(segments, plan, audio) ? SegmentedResult::parallel
-                                                               : SegmentedResult::dropped;
+    if (refused) {
+        audio.fallback = "the system refused a thread";
+    } else if (plan.failed) {
+        audio.fallback = "a segment could not be placed";
+    } else if (!joinSegments(segments, plan, audio)) {
+        audio.fallback = "the joined segments differ";
+    } else {
+        return SegmentedResult::parallel;
+    }
+    return SegmentedResult::dropped;
 }
 
 }  // namespace
@@ -377,6 +387,7 @@ SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAu
     while (more && static_cast<int64_t>(audio.samples.size()) < settleEnd)
         more = readDecodedFrame(input) && appendFrame(input, audio.samples);
     if (!more || !seekSettles(path, input, audio, originPts, settleAt)) {
+        audio.fallback = more ? "a seek does not settle" : "the stream ended before the seek check";
         if (more) decodeSequential(input, audio, false, progress);
         return SegmentedResult::sequential;
     }
