@@ -786,9 +786,12 @@ void checkPositionHeardAt(const std::string& wav) {
         ++compared;
     }
     EXPECT_GE(compared, 20);
-    // Before the play: held at its start; just after it, nothing rendered yet: the start.
+    // Before the play: held at its start. Just after it: the start, or the little an output
+    // woken at once has played by then; never past the first answer after that moment.
     EXPECT_EQ(heardAt(beforePlay), 0) << "before the seek and the play, stopped at 0";
-    EXPECT_EQ(heardAt(justPlayed), 4410 * 2);
+    EXPECT_GE(heardAt(justPlayed), 4410 * 2);
+    const double firstSlack = (2e-3 + static_cast<double>(polls.front().span) * 1e-9) * 44100 * 2;
+    EXPECT_LE(static_cast<double>(heardAt(justPlayed)), static_cast<double>(polls.front().bytes) + firstSlack);
 
     // A seek: a time before it still answers what was heard then.
     const int64_t beforeSeek = monotonicNanoseconds();
