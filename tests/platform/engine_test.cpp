@@ -765,6 +765,25 @@ void checkPositionHeardAt(const std::string& wav) {
         int64_t bytes;  // its answer
     };
     std::vector<Poll> polls;
+    // Each answer again, asked for its time once it is 20 ms old and while it is at most
+    // 100 ms old, as the play goes on and across the rate change. The call's own span, at up
+    // to twice the rate, and two milliseconds of slack (a sound server's reading may land
+    // between the call's stamp and its own). Asked as the polls go, so that a loaded machine
+    // whose sleeps overshoot still compares every poll within the 100 ms.
+    constexpr int64_t kSettledNs = 20000000;
+    constexpr int64_t kRememberedNs = 100000000;
+    size_t nextToCompare = 0;
+    int32_t compared = 0;
+    auto compareOlderThan = [&](int64_t age) {
+        const int64_t now = monotonicNanoseconds();
+        while (nextToCompare < polls.size() && now - polls[nextToCompare].ns >= age) {
+            const Poll& poll = polls[nextToCompare++];
+            if (now - poll.ns > kRememberedNs) continue;
+            const double slack = (2e-3 + static_cast<double>(poll.span) * 1e-9) * 88200 * 2;
+            EXPECT_NEAR(static_cast<double>(heardAt(poll.ns)), static_cast<double>(poll.bytes), slack) << poll.ns;
+            ++compared;
+        }
+    };
     for (int32_t i = 0; i < 150; ++i) {
         if (i == 75) {
             ASSERT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, 88200.0f), 0);
@@ -772,26 +791,19 @@ void checkPositionHeardAt(const std::string& wav) {
         const int64_t t0 = monotonicNanoseconds();
         const int64_t bytes = position();
         polls.push_back({.ns = t0, .span = monotonicNanoseconds() - t0, .bytes = bytes});
+        compareOlderThan(kSettledNs);
+        if (i == 10) {
+            // Before the play: held at its start. Just after it: the start, or the little an
+            // output woken at once has played by then; never past the first answer after it.
+            EXPECT_EQ(heardAt(beforePlay), 0) << "before the seek and the play, stopped at 0";
+            EXPECT_GE(heardAt(justPlayed), 4410 * 2);
+            const double slack = (2e-3 + static_cast<double>(polls.front().span) * 1e-9) * 44100 * 2;
+            EXPECT_LE(static_cast<double>(heardAt(justPlayed)), static_cast<double>(polls.front().bytes) + slack);
+        }
         sleepMs(2);
     }
-    // Each recent answer again, asked for its time afterwards, across the rate change. The
-    // call's own span, at up to twice the rate, and two milliseconds of slack (a sound
-    // server's reading may land between the call's stamp and its own).
-    const int64_t now = monotonicNanoseconds();
-    int32_t compared = 0;
-    for (const Poll& poll : polls) {
-        if (now - poll.ns > 100000000) continue;
-        const double slack = (2e-3 + static_cast<double>(poll.span) * 1e-9) * 88200 * 2;
-        EXPECT_NEAR(static_cast<double>(heardAt(poll.ns)), static_cast<double>(poll.bytes), slack) << poll.ns;
-        ++compared;
-    }
-    EXPECT_GE(compared, 20);
-    // Before the play: held at its start. Just after it: the start, or the little an output
-    // woken at once has played by then; never past the first answer after that moment.
-    EXPECT_EQ(heardAt(beforePlay), 0) << "before the seek and the play, stopped at 0";
-    EXPECT_GE(heardAt(justPlayed), 4410 * 2);
-    const double firstSlack = (2e-3 + static_cast<double>(polls.front().span) * 1e-9) * 44100 * 2;
-    EXPECT_LE(static_cast<double>(heardAt(justPlayed)), static_cast<double>(polls.front().bytes) + firstSlack);
+    compareOlderThan(0);
+    EXPECT_GE(compared, 100);
 
     // A seek: a time before it still answers what was heard then.
     const int64_t beforeSeek = monotonicNanoseconds();
