@@ -12,7 +12,9 @@
 #include <dlfcn.h>
 #endif
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "AudioOutput.h"
 #include "MonotonicClock.h"
@@ -27,36 +29,26 @@ SDL_AudioDeviceID device = 0;
 int32_t frameBytes = 0;
 
 // The output's lock, not SDL's device lock: SDL's is held around the callback, which here
-// may wait for as long as nothing plays. SDL's own mutex and condition, as its device lock
-// was: on Windows they are slim locks that wait without a kernel object.
-SDL_mutex* outputMutex = nullptr;
-SDL_cond* wake = nullptr;
+// may wait for as long as nothing plays.
+std::mutex outputMutex;
+std::condition_variable wake;
 bool idle = true;      // under outputMutex: the callback waits
 bool closing = false;  // under outputMutex: the callback returns silence at once
 
 // SDL's audio thread. Apart from the wait while idle, bounded and allocation-free.
 void fillOutput(void*, Uint8* out, int bytes) {
-    SDL_LockMutex(outputMutex);
-    while (idle && !closing) SDL_CondWait(wake, outputMutex);
+    std::unique_lock<std::mutex> lock(outputMutex);
+    wake.wait(lock, [] { return !idle || closing; });
     if (closing) {
         std::memset(out, 0, static_cast<size_t>(bytes));
-    } else {
-        const int64_t ns = monotonicNanoseconds();
-        const int32_t frames = bytes / frameBytes;
-        std::memset(out + static_cast<ptrdiff_t>(frames) * frameBytes, 0,
-                    static_cast<size_t>(bytes % frameBytes));
-        const int64_t first = outputFramesHanded();
-        renderOutput(out, frames);
-        reportClock(ns, static_cast<double>(first));
+        return;
     }
-    SDL_UnlockMutex(outputMutex);
-}
-
-void destroyLock() {
-    SDL_DestroyCond(wake);
-    SDL_DestroyMutex(outputMutex);
-    wake = nullptr;
-    outputMutex = nullptr;
+    const int64_t ns = monotonicNanoseconds();
+    const int32_t frames = bytes / frameBytes;
+    std::memset(out + static_cast<ptrdiff_t>(frames) * frameBytes, 0, static_cast<size_t>(bytes % frameBytes));
+    const int64_t first = outputFramesHanded();
+    renderOutput(out, frames);
+    reportClock(ns, static_cast<double>(first));
 }
 
 bool openDevice(int32_t frequency, int allowedChanges, AudioOutputFormat& format) {
@@ -111,15 +103,6 @@ bool openSdl(int32_t frequency, AudioOutputFormat& format) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }
-    outputMutex = SDL_CreateMutex();
-    wake = SDL_CreateCond();
-    idle = true;
-    closing = false;
-    if (outputMutex == nullptr || wake == nullptr) {
-        destroyLock();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
     // Take the device's own rate, channels and buffer rather than letting SDL convert: its
     // conversion would add a delay the position estimate does not know about. Only a sample
     // format other than float or 16-bit is converted by SDL.
@@ -127,9 +110,13 @@ bool openSdl(int32_t frequency, AudioOutputFormat& format) {
         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
     if (!openDevice(frequency, anyButFormat | SDL_AUDIO_ALLOW_FORMAT_CHANGE, format) &&
         !openDevice(frequency, anyButFormat, format)) {
-        destroyLock();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        idle = true;
+        closing = false;
     }
     // Running, its first callback waits: idle.
     SDL_PauseAudioDevice(device, 0);
@@ -137,25 +124,25 @@ bool openSdl(int32_t frequency, AudioOutputFormat& format) {
 }
 
 void closeSdl() {
-    SDL_LockMutex(outputMutex);
-    closing = true;
-    SDL_UnlockMutex(outputMutex);
-    SDL_CondBroadcast(wake);
+    {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        closing = true;
+    }
+    wake.notify_all();
     SDL_CloseAudioDevice(device);  // joins the audio thread
     device = 0;
-    destroyLock();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void lockSdl() { SDL_LockMutex(outputMutex); }
+void lockSdl() { outputMutex.lock(); }
 
-void unlockSdl() { SDL_UnlockMutex(outputMutex); }
+void unlockSdl() { outputMutex.unlock(); }
 
 // Under the lock, also from the callback itself (the next callback then waits).
 void setSdlIdle(bool toIdle) {
     idle = toIdle;
     if (!toIdle) {
-        SDL_CondSignal(wake);
+        wake.notify_all();
     }
 }
 
