@@ -549,16 +549,9 @@ BassQword BASS_ChannelGetLength(BassHandle handle, BassDword mode) {
     return static_cast<BassQword>(stream->length) * 2;
 }
 
+// The position now is the answer for a time not yet reached.
 BassQword BASS_ChannelGetPosition(BassHandle handle, BassDword mode) {
-    EngineStream* stream = findStream(handle);
-    if (stream == nullptr || mode != BASS_POS_BYTE) {
-        return ~BassQword{0};
-    }
-    if (stream->decoding) {
-        return static_cast<BassQword>(stream->readSample) * 2;
-    }
-    OutputLock lock;
-    return static_cast<BassQword>(heardWholeSample(*stream, monotonicNanoseconds())) * 2;
+    return audioPositionHeardAt(handle, std::numeric_limits<int64_t>::max(), mode);
 }
 
 BassQword audioPositionHeardAt(BassHandle handle, int64_t monotonicNs, BassDword mode) {
