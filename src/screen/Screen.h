@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "AudioSource.h"
+#include "BandMemory.h"
 #include "ListViewMemory.h"
 #include "PeakTrack.h"
 #include "Picture.h"
@@ -40,4 +41,6 @@ struct Screen {
     const KeySettings& keySettings;
     bool redrawGuard = false;  // while one view draws the others (RedrawRule.h)
     ListViewMemory listMemory{};  // the list view's last drawing, to leave out identical redraws
+    BandMemory statusMemory{};    // the status line's last drawing, likewise
+    BandMemory waveformMemory{};  // the waveform's last drawing, likewise
 };

@@ -1,48 +1,74 @@
 // The status line: both volumes, the position, autosave and speed, in light grey; shorter
 // texts in wider columns for large rows.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "RedrawRule.h"
 #include "ScreenText.h"
 #include "ViewDrawing.h"
 #include "Views.h"
+
+namespace {
+
+// The five texts of the status line with the column of each.
+struct StatusTexts {
+    ShortText texts[5];
+    int32_t columns[5] = {};
+};
+
+StatusTexts statusTexts(const Screen& screen) {
+    const bool large = hasLargeRows(screen.geometry);
+    StatusTexts s;
+    ShortText* text = s.texts;
+    for (ShortText& t : s.texts) t.length = 0;
+    appendText(text[0], large ? "Hlas.: " : "Hlasitost WAV: ");
+    appendInteger(text[0], volumePercent(screen.audio.channelVolume), 0, '0');
+    appendText(text[0], "%");
+    appendText(text[1], large ? "Glob.hl.: " : "Globalni hlasitost: ");
+    appendInteger(text[1], volumePercent(screen.audio.globalVolume), 0, '0');
+    appendText(text[1], "%");
+    appendText(text[2], large ? "Poz: " : "Pozice: ");
+    appendCueTime(text[2], screen.audio.playTime);
+    appendText(text[3], large ? "AS: " : "Autosave: ");
+    appendText(text[3], screen.keySettings.autosave ? "ZAP" : "VYP");
+    appendText(text[4], large ? "Rychl.: " : "Rychlost: ");
+    appendInteger(text[4], screen.keySettings.speedPercent, 0, '0');
+    appendText(text[4], "%");
+    const int32_t small[5] = {2, 180, 400, 600, 750};
+    const int32_t wide[5] = {2, 210, 470, 790, 940};
+    for (int32_t i = 0; i < 5; ++i) s.columns[i] = large ? wide[i] : small[i];
+    return s;
+}
+
+}  // namespace
 
 void drawStatusLine(Screen& screen) {
     Picture& picture = screen.picture;
     const ScreenGeometry& geometry = screen.geometry;
     drawTheOthersFirst(screen, RuledView::statusLine);
 
+    const BandRect band = statusBand(geometry);
+    const StatusTexts s = statusTexts(screen);
+    // The band's pixels are a function of the text size and the texts at their columns.
+    std::vector<int32_t> key;
+    appendBandKey(key, picture, band);
+    key.push_back(picture.textSize);
+    for (int32_t i = 0; i < 5; ++i) {
+        key.push_back(s.columns[i]);
+        for (char c : textView(s.texts[i])) key.push_back(static_cast<uint8_t>(c));
+        key.push_back(-1);
+    }
+
     lightGrey(picture);
-    setViewportTo(picture, statusBand(geometry), 1);
+    if (bandStillShows(screen.statusMemory, picture, band, key)) {
+        restoreWholeWindow(screen);
+        return;
+    }
+    setViewportTo(picture, band, 1);
     clearViewport(picture);
-
-    bool large = hasLargeRows(geometry);
-    ShortText text;
-    text.length = 0;
-    appendText(text, large ? "Hlas.: " : "Hlasitost WAV: ");
-    appendInteger(text, volumePercent(screen.audio.channelVolume), 0, '0');
-    appendText(text, "%");
-    textOut(picture, 2, 2, textView(text));
-
-    text.length = 0;
-    appendText(text, large ? "Glob.hl.: " : "Globalni hlasitost: ");
-    appendInteger(text, volumePercent(screen.audio.globalVolume), 0, '0');
-    appendText(text, "%");
-    textOut(picture, large ? 210 : 180, 2, textView(text));
-
-    text.length = 0;
-    appendText(text, large ? "Poz: " : "Pozice: ");
-    appendCueTime(text, screen.audio.playTime);
-    textOut(picture, large ? 470 : 400, 2, textView(text));
-
-    text.length = 0;
-    appendText(text, large ? "AS: " : "Autosave: ");
-    appendText(text, screen.keySettings.autosave ? "ZAP" : "VYP");
-    textOut(picture, large ? 790 : 600, 2, textView(text));
-
-    text.length = 0;
-    appendText(text, large ? "Rychl.: " : "Rychlost: ");
-    appendInteger(text, screen.keySettings.speedPercent, 0, '0');
-    appendText(text, "%");
-    textOut(picture, large ? 940 : 750, 2, textView(text));
+    for (int32_t i = 0; i < 5; ++i) textOut(picture, s.columns[i], 2, textView(s.texts[i]));
+    rememberBand(screen.statusMemory, picture, std::move(key));
 
     // The colour stays light grey; every other view sets its own before drawing.
     restoreWholeWindow(screen);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "RedrawRule.h"
@@ -26,6 +27,33 @@ bool firstPeak(const Screen& screen, int64_t& first) {
     return true;
 }
 
+// The strokes from the value at the playback position on: stroke i is the line from (i, m)
+// to (i, m + value) in column i. False without a usable timebase (no strokes then).
+bool waveformStrokes(const Screen& screen, const BandRect& band, std::vector<ColumnSpan>& strokes) {
+    int64_t first = 0;
+    if (!firstPeak(screen, first)) return false;
+    const int32_t w = screen.geometry.windowWidth;
+    const int32_t m = screen.geometry.waveformHeight / 2;
+    const PeakTrack& track = screen.peakTrack;
+    // The values the track really holds bound every index, whatever count claims.
+    int64_t held = std::min<int64_t>(track.count, static_cast<int64_t>(track.values.size()));
+    int64_t n = std::min<int64_t>(w - 3, static_cast<int64_t>(track.count) - 1 - first);
+    int32_t lastLine = band.y2 - band.y1;
+    strokes.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), ColumnSpan{});
+    for (int64_t i = 1; i <= n; ++i) {
+        int64_t index = first + i - 1;
+        // A position before the stream's start has no value.
+        if (index < 0 || index >= held) continue;
+        // The clipped stroke is the same whether its far end lies just past the band or
+        // anywhere beyond it; holding the end at the band keeps the line short and the sum
+        // inside 32 bits.
+        auto end = static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(m) + track.values[static_cast<size_t>(index)], 0, lastLine));
+        strokes[static_cast<size_t>(i - 1)] = {.y1 = std::min(m, end), .y2 = std::max(m, end)};
+    }
+    return true;
+}
+
 }  // namespace
 
 void drawWaveform(Screen& screen) {
@@ -35,6 +63,20 @@ void drawWaveform(Screen& screen) {
     drawTheOthersFirst(screen, RuledView::waveform);
 
     BandRect band = waveformBand(geometry);
+    std::vector<ColumnSpan> strokes;
+    const bool withStrokes = waveformStrokes(screen, band, strokes);
+    // The band's pixels are a function of the geometry and the strokes alone.
+    std::vector<int32_t> key;
+    key.reserve(12 + 2 * strokes.size());
+    appendBandKey(key, picture, band);
+    key.insert(key.end(), {geometry.windowWidth, geometry.waveformHeight, withStrokes ? 1 : 0});
+    for (const ColumnSpan& stroke : strokes) key.insert(key.end(), {stroke.y1, stroke.y2});
+    if (bandStillShows(screen.waveformMemory, picture, band, key)) {
+        white(picture);
+        restoreWholeWindow(screen);
+        return;
+    }
+
     setViewportTo(picture, band, 1);
     clearViewport(picture);
 
@@ -57,31 +99,13 @@ void drawWaveform(Screen& screen) {
     moveTo(picture, w / 4, 0);
     lineTo(picture, w / 4, h);
 
-    int64_t first = 0;
-    if (firstPeak(screen, first)) {
+    if (withStrokes) {
         setColour(picture, 84, 252, 84);
-        const PeakTrack& track = screen.peakTrack;
-        // The values the track really holds bound every index, whatever count claims.
-        int64_t held = std::min<int64_t>(track.count, static_cast<int64_t>(track.values.size()));
-        int64_t n = std::min<int64_t>(w - 3, static_cast<int64_t>(track.count) - 1 - first);
-        int32_t lastLine = band.y2 - band.y1;
-        // Stroke i is the line from (i, m) to (i, m + value) in column i; all strokes have one
-        // colour, so they are handed over together and drawn row by row.
-        std::vector<ColumnSpan> strokes(static_cast<size_t>(std::max<int64_t>(n, 0)));
-        for (int64_t i = 1; i <= n; ++i) {
-            int64_t index = first + i - 1;
-            // A position before the stream's start has no value.
-            if (index < 0 || index >= held) continue;
-            // The clipped stroke is the same whether its far end lies just past the band or
-            // anywhere beyond it; holding the end at the band keeps the line short and the
-            // sum inside 32 bits.
-            auto end = static_cast<int32_t>(
-                std::clamp<int64_t>(static_cast<int64_t>(m) + track.values[static_cast<size_t>(index)], 0, lastLine));
-            strokes[static_cast<size_t>(i - 1)] = {.y1 = std::min(m, end), .y2 = std::max(m, end)};
-        }
+        // All strokes have one colour, so they are handed over together and drawn row by row.
         drawColumnSpans(picture, 1, strokes);
     }
 
     white(picture);
+    rememberBand(screen.waveformMemory, picture, std::move(key));
     restoreWholeWindow(screen);
 }
