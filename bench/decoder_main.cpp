@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
                 ok ? 1 : 0, seconds, peakMb, baseMb, samplesMb, audio.samples.size(), audio.sampleRate,
                 audio.segments, paths[static_cast<int32_t>(audio.path)]);
     if (audio.fallback != nullptr) std::printf("fallen back: %s\n", audio.fallback);
+    if (audio.packetsByIndex) std::printf("segments read their packets by the container's list\n");
     if (argc > 3) {
         FILE* out = std::fopen(argv[3], "wb");
         if (out == nullptr) return 1;

@@ -30,6 +30,7 @@
 #endif
 
 #include "AllocationFaults.h"
+#include "AudioDecoderIndexed.h"
 #include "AudioDecoderJoin.h"
 #include "Files.h"
 #include "TempFolder.h"
@@ -686,6 +687,109 @@ TEST(AudioDecoder, NoiseSubstitutedAacJoinsOnlyWhereRight) {
     }
 }
 
+// What a segment reads by the container's packet list is what the demuxer reads after the
+// same backward seek: the bytes, timestamps, flags and places of every packet to the end,
+// wherever the seek lands (a packet's own time, between two, the last packet), and the
+// duration too except in a fragmented file, where the demuxer leaves it unset (no decoder's
+// samples depend on it).
+TEST(PacketIndex, ReadsWhatTheDemuxerReads) {
+    TempFolder dir{"decoder"};
+    const std::string source = "-f lavfi -i \"sine=f=523:r=44100:d=40\" -f lavfi -i \"anoisesrc=r=44100:a=0.2:d=40\" "
+                               "-filter_complex \"[0][1]amerge=inputs=2\" -ac 2";
+    struct Row {
+        const char* name;
+        const char* encode;
+        bool durations;  // the demuxer gives packet durations
+    };
+    for (const Row& row : {Row{"index.m4a", "-c:a aac -b:a 128k", true},
+                           Row{"index.mp4", "-f lavfi -i testsrc=size=160x120:rate=10:duration=40 -map 2:v "
+                                            "-c:v mpeg4 -c:a aac", true},
+                           Row{"index-fragments.m4a", "-c:a aac -movflags +frag_keyframe+empty_moov", false},
+                           Row{"index-alac.m4a", "-c:a alac", true}}) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg(source + " " + row.encode, path));
+        DecoderInput first;
+        ASSERT_TRUE(openDecoderInput(first, path.c_str()));
+        const AVStream* stream = first.format->streams[first.streamIndex];
+        const int32_t rate = stream->codecpar->sample_rate;
+        const int64_t stated = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+        PacketIndex index;
+        ASSERT_TRUE(takePacketIndex(first, stated, rate, index));
+        const std::vector<IndexedPacket>& packets = index.packets;
+        ASSERT_GT(packets.size(), 100u);
+        for (int64_t pts : {packets[57].timestamp, packets[300].timestamp + 1, packets.back().timestamp}) {
+            SCOPED_TRACE(pts);
+            DecoderInput demuxed;
+            ASSERT_TRUE(reopenDecoderInput(demuxed, path.c_str(), first.streamIndex, *stream->codecpar));
+            ASSERT_GE(av_seek_frame(demuxed.format, demuxed.streamIndex, pts, AVSEEK_FLAG_BACKWARD), 0);
+            DecoderInput listed;
+            ASSERT_TRUE(openIndexedInput(listed, path.c_str(), index, *stream->codecpar, stream->time_base));
+            listed.streamIndex = first.streamIndex;
+            seekIndexedInput(listed, pts);
+            AVPacket* want = av_packet_alloc();
+            AVPacket* got = av_packet_alloc();
+            int64_t compared = 0;
+            for (;;) {
+                int result = av_read_frame(demuxed.format, want);
+                while (result >= 0 && want->stream_index != demuxed.streamIndex) {
+                    av_packet_unref(want);
+                    result = av_read_frame(demuxed.format, want);
+                }
+                const bool more = readIndexedPacket(listed, got);
+                ASSERT_EQ(more, result >= 0) << "after " << compared << " packets";
+                if (!more) break;
+                ASSERT_EQ(got->size, want->size);
+                ASSERT_EQ(std::memcmp(got->data, want->data, static_cast<size_t>(want->size)), 0);
+                ASSERT_EQ(got->pts, want->pts);
+                ASSERT_EQ(got->dts, want->dts);
+                if (row.durations) {
+                    ASSERT_EQ(got->duration, want->duration);
+                }
+                ASSERT_EQ(got->flags, want->flags);
+                ASSERT_EQ(got->pos, want->pos);
+                ASSERT_EQ(got->side_data_elems, want->side_data_elems);
+                av_packet_unref(want);
+                av_packet_unref(got);
+                ++compared;
+            }
+            EXPECT_GT(compared, 0);
+            av_packet_free(&want);
+            av_packet_free(&got);
+            closeDecoderInput(listed);
+            closeDecoderInput(demuxed);
+        }
+        closeDecoderInput(first);
+    }
+}
+
+// The list is taken only where reading by it gives the demuxer's packets and reaches the end.
+TEST(PacketIndex, TakenOnlyWhereItHoldsTheWholeStream) {
+    TempFolder dir{"decoder"};
+    struct Row {
+        const char* name;
+        const char* encode;
+        int64_t statedExtra;  // seconds added to the stream's stated length
+        bool taken;
+    };
+    for (const Row& row : {Row{"whole.m4a", "-c:a aac", 0, true},
+                           Row{"short-list.m4a", "-c:a aac", 5, false},
+                           Row{"other.mp3", "-c:a libmp3lame", 0, false},
+                           Row{"other.mkv", "-c:a aac", 0, false},
+                           Row{"other.flac", "-c:a flac", 0, false}}) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.file(row.name);
+        ASSERT_TRUE(ffmpeg("-f lavfi -i \"sine=f=523:r=44100:d=20\" " + std::string(row.encode), path));
+        DecoderInput input;
+        ASSERT_TRUE(openDecoderInput(input, path.c_str()));
+        const int64_t stated = int64_t{44100} * (20 + row.statedExtra);
+        PacketIndex index;
+        EXPECT_EQ(takePacketIndex(input, stated, 44100, index), row.taken);
+        EXPECT_EQ(index.packets.empty(), !row.taken);
+        closeDecoderInput(input);
+    }
+}
+
 struct LongCase {
     const char* name;
     const char* encode;
@@ -693,6 +797,7 @@ struct LongCase {
     bool parallel;  // the parallel decode is expected to be taken, not fallen back from
     DecodePath alone = DecodePath::sequential;  // the path of a decode on one thread
     bool noise = false;  // noise-substituted bands differ after a seek: compared below them
+    bool byIndex = false;  // the segments read their packets by the container's packet list
 };
 
 
@@ -736,6 +841,7 @@ TEST_P(DecoderParallel, EqualsSequential) {
         const char* fallback = parallel.fallback != nullptr ? parallel.fallback : "none";
         if (parallel.path == DecodePath::segments) {
             EXPECT_EQ(parallel.fallback, nullptr) << fallback;
+            EXPECT_EQ(parallel.packetsByIndex, row.byIndex) << threads;
         }
         if (row.parallel && threads == 0) {
             if (severalCores) {
@@ -759,10 +865,20 @@ INSTANTIATE_TEST_SUITE_P(
                     LongCase{"tone.flac", "-c:a flac", 150, true},
                     LongCase{"tone.ogg", "-c:a libvorbis", 150, true},
                     LongCase{"late.ogg", "-c:a libvorbis -output_ts_offset 7", 150, true},
-                    LongCase{"late.m4a", "-c:a aac -aac_pns 0 -output_ts_offset 7", 150, true},
+                    LongCase{"late.m4a", "-c:a aac -aac_pns 0 -output_ts_offset 7", 150, true,
+                             DecodePath::sequential, false, true},
                     LongCase{"tone.opus", "-c:a libopus", 150, true},
-                    LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, true, DecodePath::sequential, true},
-                    LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true},
+                    LongCase{"tone.m4a", "-c:a aac -b:a 128k", 150, true, DecodePath::sequential, true, true},
+                    LongCase{"plain.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 150, true, DecodePath::sequential,
+                             false, true},
+                    // Audio packets between video ones: the list's places are not in a row.
+                    LongCase{"movie.mp4",
+                             "-f lavfi -i testsrc=size=160x120:rate=10:duration=150 -map 2:v -c:v mpeg4 "
+                             "-c:a aac -aac_pns 0",
+                             150, true, DecodePath::sequential, false, true},
+                    LongCase{"fragments.m4a", "-c:a aac -aac_pns 0 -movflags +frag_keyframe+empty_moov", 150,
+                             true, DecodePath::sequential, false, true},
+                    LongCase{"lossless.m4a", "-c:a alac", 150, true, DecodePath::sequential, false, true},
                     LongCase{"tone.mkv", "-c:a libmp3lame", 150, false},
                     LongCase{"tone.wav", "-c:a pcm_s16le", 150, false, DecodePath::pcmReader}),
     [](const testing::TestParamInfo<LongCase>& info) {

@@ -4,6 +4,7 @@
 
 #include "AudioDecoder.h"
 
+#include "AudioDecoderIndexed.h"
 #include "AudioDecoderParts.h"
 #include "UsableCores.h"
 
@@ -49,7 +50,9 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
     int64_t originPts = input.frame->pts;
     int64_t stated = statedSamples(input, audio.sampleRate);
     if (progress != nullptr) progress->expected.store(stated);
-    int32_t segments = segmentCountFor(input, threads, stated, audio.sampleRate);
+    PacketIndex index;
+    const bool byIndex = takePacketIndex(input, stated, audio.sampleRate, index);
+    int32_t segments = segmentCountFor(input, threads, stated, audio.sampleRate, byIndex);
     // Reserved pages are only mapped once written, but the system may still refuse the
     // address space; the decode then grows the buffer as it goes.
     try {
@@ -59,10 +62,11 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
         segments = 1;
     }
     if (segments <= 1) {
+        index = PacketIndex{};  // not needed: its memory goes before the samples grow
         decodeSequential(input, audio, true, progress);
         return true;
     }
-    switch (decodeSegmented(path, input, audio, segments, stated, originPts, progress)) {
+    switch (decodeSegmented(path, input, audio, segments, stated, originPts, byIndex ? &index : nullptr, progress)) {
         case SegmentedResult::parallel:
             audio.segments = segments;
             audio.path = DecodePath::segments;

@@ -57,6 +57,7 @@ struct DecodedAudio {
     int32_t segments = 0;          // segments decoded in parallel that made the result, 1 = sequential
     DecodePath path = DecodePath::none;  // the decoder that made samples
     const char* fallback = nullptr;      // why a parallel decode tried was not used; null if none was
+    bool packetsByIndex = false;         // the segments read their packets by the container's list
 };
 
 // How far a running decode has come, for another thread to poll while it runs. The decoding

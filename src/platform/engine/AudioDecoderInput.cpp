@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include "AudioDecoderIndexed.h"
 #include "MediaFileName.h"
+#include "PositionedRead.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -35,16 +37,18 @@ bool openFormat(DecoderInput& input, const char* path) {
     return true;
 }
 
-bool openDecoder(DecoderInput& input, const AVCodec* decoder, const AVCodecParameters* parameters) {
-    for (uint32_t i = 0; i < input.format->nb_streams; ++i)
-        if (static_cast<int32_t>(i) != input.streamIndex)
-            input.format->streams[i]->discard = AVDISCARD_ALL;
-    AVStream* stream = input.format->streams[input.streamIndex];
+bool openDecoder(DecoderInput& input, const AVCodec* decoder, const AVCodecParameters* parameters,
+                 AVRational timeBase) {
+    if (input.format != nullptr) {
+        for (uint32_t i = 0; i < input.format->nb_streams; ++i)
+            if (static_cast<int32_t>(i) != input.streamIndex)
+                input.format->streams[i]->discard = AVDISCARD_ALL;
+    }
     input.codec = avcodec_alloc_context3(decoder);
     if (input.codec == nullptr) return false;
     if (avcodec_parameters_to_context(input.codec, parameters) < 0) return false;
     // The time base lets the decoder move timestamps past the samples it skips (encoder delay).
-    input.codec->pkt_timebase = stream->time_base;
+    input.codec->pkt_timebase = timeBase;
     // Parallelism comes from segments; one thread per decoder keeps the output independent of
     // the machine.
     input.codec->thread_count = 1;
@@ -66,7 +70,8 @@ bool openDecoderInput(DecoderInput& input, const char* path) {
     int32_t index = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index < 0 || decoder == nullptr) return false;
     input.streamIndex = index;
-    return openDecoder(input, decoder, input.format->streams[index]->codecpar);
+    const AVStream* stream = input.format->streams[index];
+    return openDecoder(input, decoder, stream->codecpar, stream->time_base);
 }
 
 bool reopenDecoderInput(DecoderInput& input, const char* path, int32_t streamIndex,
@@ -78,7 +83,12 @@ bool reopenDecoderInput(DecoderInput& input, const char* path, int32_t streamInd
     if (streamIndex < 0 || streamIndex >= static_cast<int32_t>(input.format->nb_streams)) return false;
     if (input.format->streams[streamIndex]->codecpar->codec_id != parameters.codec_id) return false;
     const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
-    return decoder != nullptr && openDecoder(input, decoder, &parameters);
+    return decoder != nullptr && openDecoder(input, decoder, &parameters, input.format->streams[streamIndex]->time_base);
+}
+
+bool openStreamDecoder(DecoderInput& input, const AVCodecParameters& parameters, AVRational timeBase) {
+    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    return decoder != nullptr && openDecoder(input, decoder, &parameters, timeBase);
 }
 
 void closeDecoderInput(DecoderInput& input) {
@@ -88,6 +98,8 @@ void closeDecoderInput(DecoderInput& input) {
     av_packet_free(&input.packet);
     avcodec_free_context(&input.codec);
     avformat_close_input(&input.format);
+    closePositionedReads(input.indexed.file);
+    input.indexed = IndexedReader{};
     input.streamIndex = -1;
     input.draining = false;
     input.mixFormat = -1;
@@ -109,7 +121,11 @@ bool readDecodedFrame(DecoderInput& input) {
         }
         if (input.draining) return false;
         for (;;) {
-            result = av_read_frame(input.format, input.packet);
+            if (input.indexed.index != nullptr) {
+                result = readIndexedPacket(input, input.packet) ? 0 : AVERROR_EOF;
+            } else {
+                result = input.format != nullptr ? av_read_frame(input.format, input.packet) : AVERROR_EOF;
+            }
             if (result < 0) {
                 // End of file or a read error: what was decoded so far stays, the decoder
                 // hands out what it still holds.

@@ -18,6 +18,17 @@ struct DecoderPacketMark {
     int64_t pts = 0;  // stream time base
 };
 
+struct PacketIndex;  // AudioDecoderIndexed.h
+
+// Reads the packets of a packet index from the file instead of through a demuxer.
+struct IndexedReader {
+    const PacketIndex* index = nullptr;  // set: this input has no demuxer (format is null)
+    size_t next = 0;                     // the index entry read next
+    intptr_t file = -1;                  // positioned-read handle
+    std::vector<uint8_t> block;          // file bytes from blockPos on, read ahead
+    int64_t blockPos = 0;
+};
+
 struct DecoderInput {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -31,6 +42,7 @@ struct DecoderInput {
     int32_t mixRate = 0;          // Hz, the downmixer's input rate
     int32_t outputRate = 0;       // Hz, every frame is brought to this rate (the first frame's)
     std::vector<DecoderPacketMark>* marks = nullptr;  // when set, every packet read is noted
+    IndexedReader indexed;
 };
 
 /* opens path (a regular file only) and the decoder of its best audio stream; false on failure,
@@ -40,6 +52,9 @@ bool openDecoderInput(DecoderInput& input, const char* path);
    a decoder set up from that stream's parameters (a copy, which threads may share) */
 bool reopenDecoderInput(DecoderInput& input, const char* path, int32_t streamIndex,
                         const AVCodecParameters& parameters);
+/* opens the decoder of a stream with parameters whose timestamps count in timeBase, on an input
+   whose packets come from elsewhere (format may be null); false on failure */
+bool openStreamDecoder(DecoderInput& input, const AVCodecParameters& parameters, AVRational timeBase);
 /* frees everything the input holds; safe on a failed or already closed input */
 void closeDecoderInput(DecoderInput& input);
 /* decodes the next frame of the stream into input.frame; false at the end, after a read error

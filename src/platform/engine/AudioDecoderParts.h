@@ -54,8 +54,10 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
                      DecodeProgress* progress);
 
 /* how many segments to decode a stream of stated samples at rate Hz in, given threads (0: the
-   default choice); 1 decodes sequentially. input holds its first decoded frame */
-int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate);
+   default choice); 1 decodes sequentially. input holds its first decoded frame; byPacketIndex:
+   the segments will read their packets by a packet index (AudioDecoderIndexed.h) */
+int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate,
+                        bool byPacketIndex);
 
 enum class SegmentedResult {
     parallel,    // the joined segments made the result
@@ -64,8 +66,9 @@ enum class SegmentedResult {
     failed,      // memory ran out in a segment: the decode fails
 };
 /* decodes the rest of the stream, whose first frame input holds, in segments segments of a
-   stream of stated samples whose sample 0 has timestamp originPts; on a result other than
-   parallel, audio.fallback says why */
+   stream of stated samples whose sample 0 has timestamp originPts, the later segments reading
+   their packets by index when it is given (else through demuxers of their own); on a result
+   other than parallel, audio.fallback says why */
 SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAudio& audio,
                                 int32_t segments, int64_t stated, int64_t originPts,
-                                DecodeProgress* progress);
+                                const PacketIndex* index, DecodeProgress* progress);

@@ -6,6 +6,7 @@
 // windows agree byte for byte, or for AAC, whose noise substitution draws from a generator
 // running since the stream's start, below the noise bands (AudioDecoderJoin.h).
 
+#include "AudioDecoderIndexed.h"
 #include "AudioDecoderJoin.h"
 #include "AudioDecoderParts.h"
 
@@ -30,6 +31,7 @@ struct SegmentPlan {
     const char* path = nullptr;
     int32_t streamIndex = -1;
     AVCodecParameters* parameters = nullptr;  // a copy of the stream's, owned by the plan
+    const PacketIndex* index = nullptr;       // set: segments read packets by it, no demuxer
     int16_t* buffer = nullptr;   // holds sample index origin at buffer[0]
     int64_t origin = 0;          // samples
     int64_t bufferSize = 0;      // samples
@@ -167,8 +169,15 @@ void decodeSegmentOn(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& 
         input = &own;
         int64_t target = std::max<int64_t>(segment.first - plan.preroll, 0);
         int64_t pts = plan.originPts + av_rescale_q(target, AVRational{1, plan.rate}, plan.timeBase);
-        if (!reopenDecoderInput(own, plan.path, plan.streamIndex, *plan.parameters) ||
-            av_seek_frame(own.format, own.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (plan.index != nullptr) {
+            if (!openIndexedInput(own, plan.path, *plan.index, *plan.parameters, plan.timeBase)) {
+                plan.failed = true;
+                return;
+            }
+            own.streamIndex = plan.streamIndex;
+            seekIndexedInput(own, pts);
+        } else if (!reopenDecoderInput(own, plan.path, plan.streamIndex, *plan.parameters) ||
+                   av_seek_frame(own.format, own.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0) {
             plan.failed = true;
             return;
         }
@@ -239,8 +248,9 @@ bool joinSegments(std::vector<DecodeSegment>& segments, SegmentPlan& plan, Decod
 }
 
 bool startPlan(SegmentPlan& plan, const char* path, const DecoderInput& input, int32_t rate,
-               int64_t originPts) {
+               int64_t originPts, const PacketIndex* index) {
     plan.path = path;
+    plan.index = index;
     plan.streamIndex = input.streamIndex;
     plan.parameters = avcodec_parameters_alloc();
     plan.rate = rate;
@@ -261,9 +271,9 @@ bool startPlan(SegmentPlan& plan, const char* path, const DecoderInput& input, i
 // a codec whose state never settles after a seek is found here, before the whole file is
 // decoded twice.
 bool seekSettles(const char* path, const DecoderInput& input, const DecodedAudio& audio,
-                 int64_t originPts, int64_t at) {
+                 int64_t originPts, const PacketIndex* index, int64_t at) {
     SegmentPlan plan;
-    if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return false;
+    if (!startPlan(plan, path, input, audio.sampleRate, originPts, index)) return false;
     std::vector<int16_t> window(static_cast<size_t>(plan.check));
     plan.buffer = window.data();
     plan.origin = at;
@@ -298,9 +308,10 @@ std::vector<int64_t> segmentStarts(const DecoderInput& input, int64_t stated, in
 // decode already in audio.samples: parallel when the joined result is the sequential one,
 // dropped when it cannot be trusted, failed when memory ran out.
 SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAudio& audio,
-                    int32_t segmentCount, int64_t stated, int64_t originPts, DecodeProgress* progress) {
+                    int32_t segmentCount, int64_t stated, int64_t originPts, const PacketIndex* index,
+                    DecodeProgress* progress) {
     SegmentPlan plan;
-    if (!startPlan(plan, path, input, audio.sampleRate, originPts)) return SegmentedResult::dropped;
+    if (!startPlan(plan, path, input, audio.sampleRate, originPts, index)) return SegmentedResult::dropped;
     plan.progress = progress;
     int64_t decoded = static_cast<int64_t>(audio.samples.size());
     audio.samples.resize(static_cast<size_t>(stated));
@@ -351,7 +362,8 @@ SegmentedResult decodeParallel(const char* path, DecoderInput& input, DecodedAud
 
 }  // namespace
 
-int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate) {
+int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stated, int32_t rate,
+                        bool byPacketIndex) {
     // The exact MP3 seeks read frame headers from the file's start; segmentStarts shortens the
     // later segments by that cost, so an hour decodes as fast in 15 segments as in 8 or faster.
     const bool chosen = threads <= 0;
@@ -359,9 +371,10 @@ int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stat
     if (threads < 2 || !isCompressedAudio(input)) return 1;
     // A demuxer that indexes every packet (MP4) builds that index again in each segment's
     // input, about 48 bytes a packet (60 minutes of AAC: 8 MB); the inputs the default choice
-    // adds may hold at most a tenth of the samples' memory.
+    // adds may hold at most a tenth of the samples' memory. Segments that read by the one
+    // packet list taken from the first input hold no index of their own.
     const int64_t entries = avformat_index_get_entries_count(input.format->streams[input.streamIndex]);
-    if (chosen && entries > 0) {
+    if (chosen && entries > 0 && !byPacketIndex) {
         const int64_t extra = stated * static_cast<int64_t>(sizeof(int16_t)) / 10 / (entries * 48);
         threads = static_cast<int32_t>(std::clamp<int64_t>(extra + 1, 1, threads));
     }
@@ -379,18 +392,20 @@ int32_t segmentCountFor(const DecoderInput& input, int32_t threads, int64_t stat
 
 SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAudio& audio,
                                 int32_t segments, int64_t stated, int64_t originPts,
-                                DecodeProgress* progress) {
+                                const PacketIndex* index, DecodeProgress* progress) {
     // The start is decoded sequentially up to past the point where seeking is tried out.
     int64_t settleAt = int64_t{audio.sampleRate} * (prerollMilliseconds + 1000) / 1000;
     int64_t settleEnd = settleAt + int64_t{audio.sampleRate} * checkMilliseconds / 1000;
     bool more = appendFrame(input, audio.samples);
     while (more && static_cast<int64_t>(audio.samples.size()) < settleEnd)
         more = readDecodedFrame(input) && appendFrame(input, audio.samples);
-    if (!more || !seekSettles(path, input, audio, originPts, settleAt)) {
+    if (!more || !seekSettles(path, input, audio, originPts, index, settleAt)) {
         audio.fallback = more ? "a seek does not settle" : "the stream ended before the seek check";
         if (more) decodeSequential(input, audio, false, progress);
         return SegmentedResult::sequential;
     }
     if (progress != nullptr) progress->done.store(static_cast<int64_t>(audio.samples.size()));
-    return decodeParallel(path, input, audio, segments, stated, originPts, progress);
+    const SegmentedResult result = decodeParallel(path, input, audio, segments, stated, originPts, index, progress);
+    audio.packetsByIndex = result == SegmentedResult::parallel && index != nullptr;
+    return result;
 }
