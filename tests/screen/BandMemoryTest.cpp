@@ -102,22 +102,12 @@ void runSteps(const ScreenGeometry& geometry, const std::vector<Step>& steps) {
         SCOPED_TRACE(step.name);
         apply(rig, step.change);
         Picture expected = rig.picture;
-        Screen reference{.picture = expected, .geometry = rig.geometry, .table = rig.table, .timebase = rig.timebase,
-                         .audio = rig.audio, .peakTrack = rig.peakTrack, .modes = rig.modes,
-                         .keySettings = rig.keySettings};
+        Screen reference = forgetfulScreen(rig, expected);
         std::fill(rig.picture.dirtyRows.begin(), rig.picture.dirtyRows.end(), uint8_t{0});
         draw(rig.screen, step.draw);
         draw(reference, step.draw);
 
-        ASSERT_TRUE(rig.picture.pixels == expected.pixels);
-        EXPECT_EQ(rig.picture.colour, expected.colour);
-        EXPECT_EQ(rig.picture.viewX1, expected.viewX1);
-        EXPECT_EQ(rig.picture.viewY1, expected.viewY1);
-        EXPECT_EQ(rig.picture.viewX2, expected.viewX2);
-        EXPECT_EQ(rig.picture.viewY2, expected.viewY2);
-        EXPECT_EQ(rig.picture.clip, expected.clip);
-        EXPECT_EQ(rig.picture.penX, expected.penX);
-        EXPECT_EQ(rig.picture.penY, expected.penY);
+        ASSERT_TRUE(sameDrawing(rig.picture, expected));
         EXPECT_EQ(bandMarked(rig.picture, waveformBand(rig.geometry)), step.waveformDrawn);
         EXPECT_EQ(bandMarked(rig.picture, statusBand(rig.geometry)), step.statusDrawn);
         freePicture(expected);

@@ -111,22 +111,12 @@ void runSteps(const ScreenGeometry& geometry, const std::vector<Step>& steps) {
         rig.audio.playPosition += 3528;
         // The reference starts from the same pixels and state but remembers no drawing.
         Picture expected = rig.picture;
-        Screen reference{.picture = expected, .geometry = rig.geometry, .table = rig.table, .timebase = rig.timebase,
-                         .audio = rig.audio, .peakTrack = rig.peakTrack, .modes = rig.modes,
-                         .keySettings = rig.keySettings};
+        Screen reference = forgetfulScreen(rig, expected);
         std::fill(rig.picture.dirtyRows.begin(), rig.picture.dirtyRows.end(), uint8_t{0});
         draw(rig.screen, step.draw);
         draw(reference, step.draw);
 
-        ASSERT_TRUE(rig.picture.pixels == expected.pixels);
-        EXPECT_EQ(rig.picture.colour, expected.colour);
-        EXPECT_EQ(rig.picture.viewX1, expected.viewX1);
-        EXPECT_EQ(rig.picture.viewY1, expected.viewY1);
-        EXPECT_EQ(rig.picture.viewX2, expected.viewX2);
-        EXPECT_EQ(rig.picture.viewY2, expected.viewY2);
-        EXPECT_EQ(rig.picture.clip, expected.clip);
-        EXPECT_EQ(rig.picture.penX, expected.penX);
-        EXPECT_EQ(rig.picture.penY, expected.penY);
+        ASSERT_TRUE(sameDrawing(rig.picture, expected));
         // No other band reaches the list area's lines.
         const BandRect area = listArea(rig.geometry);
         int32_t marked = 0;

@@ -36,6 +36,24 @@ uint8_t pixelAt(const Picture& picture, int32_t x, int32_t y) {
     return picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)];
 }
 
+Screen forgetfulScreen(ScreenRig& rig, Picture& picture) {
+    return Screen{.picture = picture, .geometry = rig.geometry, .table = rig.table, .timebase = rig.timebase,
+                  .audio = rig.audio, .peakTrack = rig.peakTrack, .modes = rig.modes, .keySettings = rig.keySettings};
+}
+
+testing::AssertionResult sameDrawing(const Picture& actual, const Picture& expected) {
+    if (actual.pixels != expected.pixels) return testing::AssertionFailure() << "the pixels differ";
+    const auto state = [](const Picture& p) {
+        return std::vector<int32_t>{p.colour, p.viewX1, p.viewY1, p.viewX2, p.viewY2, p.clip, p.penX, p.penY};
+    };
+    if (state(actual) != state(expected)) {
+        return testing::AssertionFailure() << "the drawing state differs (colour, viewport, clip, pen): "
+                                           << testing::PrintToString(state(actual)) << " against "
+                                           << testing::PrintToString(state(expected));
+    }
+    return testing::AssertionSuccess();
+}
+
 void fillPicture(Picture& picture, uint8_t index) {
     for (uint8_t& p : picture.pixels) p = index;
     // Written behind the drawing calls' back: say so, or a view would keep what it drew.

@@ -2,6 +2,8 @@
 // pixel helpers that compare bands against pictures drawn with the kit's own text calls.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +49,12 @@ struct ExpectedText {
    on it by textOut, clipped to the band as the views clip */
 int64_t bandDifference(const Picture& actual, const BandRect& band, int32_t textSize,
                        const std::vector<ExpectedText>& texts);
+
+/* a screen over rig's records drawing into picture, remembering no earlier drawing: it draws
+   everything, the reference for the views' left-out drawings */
+Screen forgetfulScreen(ScreenRig& rig, Picture& picture);
+/* success when actual has expected's pixels and drawing state (colour, viewport, clip, pen) */
+testing::AssertionResult sameDrawing(const Picture& actual, const Picture& expected);
 
 /* fills every pixel with index, leaving the drawing state alone */
 void fillPicture(Picture& picture, uint8_t index);
