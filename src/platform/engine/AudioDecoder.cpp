@@ -50,8 +50,9 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
     int64_t originPts = input.frame->pts;
     int64_t stated = statedSamples(input, audio.sampleRate);
     if (progress != nullptr) progress->expected.store(stated);
+    // Segments after the first read an MP4's packets by a copy of its packet list.
     PacketIndex index;
-    const bool byIndex = takePacketIndex(input, stated, audio.sampleRate, index);
+    const bool byIndex = threads != 1 && takePacketIndex(input, stated, audio.sampleRate, index);
     int32_t segments = segmentCountFor(input, threads, stated, audio.sampleRate, byIndex);
     // Reserved pages are only mapped once written, but the system may still refuse the
     // address space; the decode then grows the buffer as it goes.
@@ -76,6 +77,7 @@ bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads,
         case SegmentedResult::failed: return false;
     }
     // The parallel result is dropped; the file is read again from its start.
+    index = PacketIndex{};
     audio.samples.clear();
     if (progress != nullptr) progress->done.store(0);
     closeDecoderInput(input);
