@@ -151,12 +151,16 @@ TEST(AudioEngineOnServer, PlaysPausesSeeksAndRunsToTheEndAtHeardPositions) {
     }
     ASSERT_GT(position, 0u) << "playback did not start";
     const auto heardFrom = std::chrono::steady_clock::now();
+    // Nothing is heard before the play: a loaded machine may see the first position late,
+    // with more than a poll's worth already heard, but never more than the time since the play.
+    const auto first = static_cast<double>(position / 2);
+    EXPECT_LE(first, std::chrono::duration<double>(heardFrom - start).count() * 44100 + 44100 * 0.010);
     EXPECT_EQ(corkedState(), "no");
     sleepMs(200);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - heardFrom).count();
-    const auto played = static_cast<double>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE) / 2);
-    // Never ahead of the time since it was first heard; behind it only as far as a server
-    // starved on a loaded machine may fall.
+    const auto played = static_cast<double>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE) / 2) - first;
+    // From there in real time: never ahead of it, behind only as far as a server starved on a
+    // loaded machine may fall.
     EXPECT_LE(played, elapsed * 44100 + 44100 * 0.010);
     EXPECT_GE(played, elapsed * 44100 - 44100 * 0.050);
 
