@@ -3,20 +3,17 @@
 // and the row stamps tell whether anybody wrote into those rows after it.
 #include "BandMemory.h"
 
-#include <utility>
+std::vector<int32_t>& startBandKey(BandMemory& memory, const Picture& picture, const BandRect& band) {
+    memory.wanted.assign({picture.width, picture.height, band.x1, band.y1, band.x2, band.y2});
+    return memory.wanted;
+}
 
-bool bandStillShows(const BandMemory& memory, const Picture& picture, const BandRect& band,
-                    const std::vector<int32_t>& key) {
-    return memory.valid && memory.key == key && memory.drawnSerial <= picture.writeSerial &&
+bool bandStillShows(const BandMemory& memory, const Picture& picture, const BandRect& band) {
+    return !memory.key.empty() && memory.key == memory.wanted &&
            rowsUntouchedSince(picture, band.y1, band.y2, memory.drawnSerial);
 }
 
-void rememberBand(BandMemory& memory, const Picture& picture, std::vector<int32_t> key) {
-    memory.valid = true;
-    memory.key = std::move(key);
+void rememberBand(BandMemory& memory, const Picture& picture) {
+    memory.key.swap(memory.wanted);
     memory.drawnSerial = picture.writeSerial;
-}
-
-void appendBandKey(std::vector<int32_t>& key, const Picture& picture, const BandRect& band) {
-    key.insert(key.end(), {picture.width, picture.height, band.x1, band.y1, band.x2, band.y2});
 }

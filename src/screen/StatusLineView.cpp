@@ -1,7 +1,6 @@
 // The status line: both volumes, the position, autosave and speed, in light grey; shorter
 // texts in wider columns for large rows.
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "RedrawRule.h"
@@ -20,21 +19,19 @@ struct StatusTexts {
 StatusTexts statusTexts(const Screen& screen) {
     const bool large = hasLargeRows(screen.geometry);
     StatusTexts s;
-    ShortText* text = s.texts;
-    for (ShortText& t : s.texts) t.length = 0;
-    appendText(text[0], large ? "Hlas.: " : "Hlasitost WAV: ");
-    appendInteger(text[0], volumePercent(screen.audio.channelVolume), 0, '0');
-    appendText(text[0], "%");
-    appendText(text[1], large ? "Glob.hl.: " : "Globalni hlasitost: ");
-    appendInteger(text[1], volumePercent(screen.audio.globalVolume), 0, '0');
-    appendText(text[1], "%");
-    appendText(text[2], large ? "Poz: " : "Pozice: ");
-    appendCueTime(text[2], screen.audio.playTime);
-    appendText(text[3], large ? "AS: " : "Autosave: ");
-    appendText(text[3], screen.keySettings.autosave ? "ZAP" : "VYP");
-    appendText(text[4], large ? "Rychl.: " : "Rychlost: ");
-    appendInteger(text[4], screen.keySettings.speedPercent, 0, '0');
-    appendText(text[4], "%");
+    appendText(s.texts[0], large ? "Hlas.: " : "Hlasitost WAV: ");
+    appendInteger(s.texts[0], volumePercent(screen.audio.channelVolume), 0, '0');
+    appendText(s.texts[0], "%");
+    appendText(s.texts[1], large ? "Glob.hl.: " : "Globalni hlasitost: ");
+    appendInteger(s.texts[1], volumePercent(screen.audio.globalVolume), 0, '0');
+    appendText(s.texts[1], "%");
+    appendText(s.texts[2], large ? "Poz: " : "Pozice: ");
+    appendCueTime(s.texts[2], screen.audio.playTime);
+    appendText(s.texts[3], large ? "AS: " : "Autosave: ");
+    appendText(s.texts[3], screen.keySettings.autosave ? "ZAP" : "VYP");
+    appendText(s.texts[4], large ? "Rychl.: " : "Rychlost: ");
+    appendInteger(s.texts[4], screen.keySettings.speedPercent, 0, '0');
+    appendText(s.texts[4], "%");
     const int32_t small[5] = {2, 180, 400, 600, 750};
     const int32_t wide[5] = {2, 210, 470, 790, 940};
     for (int32_t i = 0; i < 5; ++i) s.columns[i] = large ? wide[i] : small[i];
@@ -51,8 +48,7 @@ void drawStatusLine(Screen& screen) {
     const BandRect band = statusBand(geometry);
     const StatusTexts s = statusTexts(screen);
     // The band's pixels are a function of the text size and the texts at their columns.
-    std::vector<int32_t> key;
-    appendBandKey(key, picture, band);
+    std::vector<int32_t>& key = startBandKey(screen.statusMemory, picture, band);
     key.push_back(picture.textSize);
     for (int32_t i = 0; i < 5; ++i) {
         key.push_back(s.columns[i]);
@@ -61,14 +57,14 @@ void drawStatusLine(Screen& screen) {
     }
 
     lightGrey(picture);
-    if (bandStillShows(screen.statusMemory, picture, band, key)) {
+    if (bandStillShows(screen.statusMemory, picture, band)) {
         restoreWholeWindow(screen);
         return;
     }
     setViewportTo(picture, band, 1);
     clearViewport(picture);
     for (int32_t i = 0; i < 5; ++i) textOut(picture, s.columns[i], 2, textView(s.texts[i]));
-    rememberBand(screen.statusMemory, picture, std::move(key));
+    rememberBand(screen.statusMemory, picture);
 
     // The colour stays light grey; every other view sets its own before drawing.
     restoreWholeWindow(screen);

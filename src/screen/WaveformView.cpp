@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "RedrawRule.h"
@@ -66,12 +65,10 @@ void drawWaveform(Screen& screen) {
     std::vector<ColumnSpan> strokes;
     const bool withStrokes = waveformStrokes(screen, band, strokes);
     // The band's pixels are a function of the geometry and the strokes alone.
-    std::vector<int32_t> key;
-    key.reserve(12 + 2 * strokes.size());
-    appendBandKey(key, picture, band);
+    std::vector<int32_t>& key = startBandKey(screen.waveformMemory, picture, band);
     key.insert(key.end(), {geometry.windowWidth, geometry.waveformHeight, withStrokes ? 1 : 0});
     for (const ColumnSpan& stroke : strokes) key.insert(key.end(), {stroke.y1, stroke.y2});
-    if (bandStillShows(screen.waveformMemory, picture, band, key)) {
+    if (bandStillShows(screen.waveformMemory, picture, band)) {
         white(picture);
         restoreWholeWindow(screen);
         return;
@@ -106,6 +103,6 @@ void drawWaveform(Screen& screen) {
     }
 
     white(picture);
-    rememberBand(screen.waveformMemory, picture, std::move(key));
+    rememberBand(screen.waveformMemory, picture);
     restoreWholeWindow(screen);
 }

@@ -725,7 +725,6 @@ TEST(PacketIndex, ReadsWhatTheDemuxerReads) {
             ASSERT_GE(av_seek_frame(demuxed.format, demuxed.streamIndex, pts, AVSEEK_FLAG_BACKWARD), 0);
             DecoderInput listed;
             ASSERT_TRUE(openIndexedInput(listed, path.c_str(), index, *stream->codecpar, stream->time_base));
-            listed.streamIndex = first.streamIndex;
             seekIndexedInput(listed, pts);
             AVPacket* want = av_packet_alloc();
             AVPacket* got = av_packet_alloc();

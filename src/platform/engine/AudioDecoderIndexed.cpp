@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "PositionedRead.h"
 
@@ -36,28 +37,28 @@ bool readableByIndex(const DecoderInput& input) {
 
 bool takePacketIndex(const DecoderInput& input, int64_t stated, int32_t rate, PacketIndex& index) {
     index = PacketIndex{};
-    if (input.format == nullptr || input.format->pb == nullptr || rate <= 0 || !readableByIndex(input)) return false;
+    if (input.format == nullptr || input.format->pb == nullptr || rate <= 0 || stated <= 0 || !readableByIndex(input))
+        return false;
     AVStream* stream = input.format->streams[input.streamIndex];
     const int64_t fileSize = avio_size(input.format->pb);
     const int32_t count = avformat_index_get_entries_count(stream);
     if (fileSize <= 0 || count < 2) return false;
-    index.packets.reserve(static_cast<size_t>(count));
+    PacketIndex taken;
+    taken.packets.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
         if (entry == nullptr || entry->pos < 0 || entry->size <= 0 || entry->pos > fileSize - entry->size) return false;
-        if (!index.packets.empty() && entry->timestamp <= index.packets.back().timestamp) return false;
-        index.packets.push_back({.pos = entry->pos, .timestamp = entry->timestamp, .size = entry->size,
+        if (!taken.packets.empty() && entry->timestamp <= taken.packets.back().timestamp) return false;
+        taken.packets.push_back({.pos = entry->pos, .timestamp = entry->timestamp, .size = entry->size,
                                  .flags = entry->flags});
     }
     // A fragmented file lists only what its first fragments hold: the list must reach the end.
-    const AVRational samples{1, rate};
-    const int64_t reached = av_rescale_q(index.packets.back().timestamp - index.packets.front().timestamp,
-                                         stream->time_base, samples);
-    if (stated <= 0 || reached < stated - rate) {
-        index = PacketIndex{};
-        return false;
-    }
-    index.streamDuration = stream->duration != AV_NOPTS_VALUE ? stream->duration : 0;
+    const int64_t reached = av_rescale_q(taken.packets.back().timestamp - taken.packets.front().timestamp,
+                                         stream->time_base, AVRational{1, rate});
+    if (reached < stated - rate) return false;
+    taken.streamIndex = input.streamIndex;
+    taken.streamDuration = stream->duration != AV_NOPTS_VALUE ? stream->duration : 0;
+    index = std::move(taken);
     return true;
 }
 
@@ -67,6 +68,7 @@ bool openIndexedInput(DecoderInput& input, const char* path, const PacketIndex& 
     if (input.indexed.file < 0) return false;
     input.indexed.index = &index;
     input.indexed.next = 0;
+    input.streamIndex = index.streamIndex;
     return openStreamDecoder(input, parameters, timeBase);
 }
 

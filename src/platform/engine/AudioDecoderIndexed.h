@@ -18,6 +18,7 @@ struct IndexedPacket {
 };
 
 struct PacketIndex {
+    int32_t streamIndex = -1;            // the stream's index in the file
     std::vector<IndexedPacket> packets;  // in stream order, timestamps strictly growing
     int64_t streamDuration = 0;          // the stream's, its time base; where the last packet ends
 };
@@ -25,10 +26,10 @@ struct PacketIndex {
 /* the packet list of input's stream, when segments can read its packets by it alone and get
    what the demuxer gives: MP4 with AAC or ALAC, not encrypted, every packet inside the file,
    timestamps growing and the list reaching within a second of the stated samples at rate;
-   false otherwise (the segments then open demuxers of their own) */
+   false otherwise, index then empty (the segments open demuxers of their own) */
 bool takePacketIndex(const DecoderInput& input, int64_t stated, int32_t rate, PacketIndex& index);
-/* opens a reader of path's packets by index (which must outlive it) and a decoder of the stream
-   from parameters, timestamps in timeBase; false on failure, the input left closable */
+/* opens a reader of path's packets by index (which must outlive it) and a decoder of index's
+   stream from parameters, timestamps in timeBase; false on failure, the input left closable */
 bool openIndexedInput(DecoderInput& input, const char* path, const PacketIndex& index,
                       const AVCodecParameters& parameters, AVRational timeBase);
 /* goes to the last key packet at or before pts (the first packet when none is), as the

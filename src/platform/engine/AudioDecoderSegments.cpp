@@ -174,7 +174,6 @@ void decodeSegmentOn(DecoderInput* opened, DecodeSegment& segment, SegmentPlan& 
                 plan.failed = true;
                 return;
             }
-            own.streamIndex = plan.streamIndex;
             seekIndexedInput(own, pts);
         } else if (!reopenDecoderInput(own, plan.path, plan.streamIndex, *plan.parameters) ||
                    av_seek_frame(own.format, own.streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0) {
