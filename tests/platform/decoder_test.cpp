@@ -234,25 +234,26 @@ TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
         int32_t channels;
         double seconds;
         const char* encode;
+        bool plain;  // 16-bit mono or stereo: read without FFmpeg
     };
     const Row rows[] = {
-        {"s16-stereo.wav", 44100, 2, 3, "-c:a pcm_s16le"},
-        {"s16-stereo-long.wav", 44100, 2, 75, "-c:a pcm_s16le"},  // three parallel parts
-        {"s16-mono-long.wav", 48000, 1, 70, "-c:a pcm_s16le"},
-        {"s24-stereo.wav", 48000, 2, 30, "-c:a pcm_s24le"},
-        {"s32-stereo.wav", 44100, 2, 3, "-c:a pcm_s32le"},
-        {"f32-stereo.wav", 44100, 2, 30, "-c:a pcm_f32le"},
-        {"f64-stereo.wav", 22050, 2, 3, "-c:a pcm_f64le"},
-        {"u8-stereo.wav", 8000, 2, 3, "-c:a pcm_u8"},
-        {"s24-mono.wav", 96000, 1, 3, "-c:a pcm_s24le"},
-        {"f32-mono.wav", 44100, 1, 3, "-c:a pcm_f32le"},
-        {"s16-3ch.wav", 44100, 3, 3, "-c:a pcm_s16le"},
-        {"s24-5ch.wav", 48000, 5, 3, "-c:a pcm_s24le"},
-        {"s16-6ch.wav", 48000, 6, 30, "-c:a pcm_s16le"},
-        {"f32-7ch.wav", 44100, 7, 3, "-c:a pcm_f32le"},
-        {"odd-frames.wav", 44100, 3, 1.00001, "-c:a pcm_s24le"},
-        {"rf64-stereo.wav", 44100, 2, 30, "-c:a pcm_s16le -rf64 always"},
-        {"rf64-s24-mono.wav", 48000, 1, 3, "-c:a pcm_s24le -rf64 always"},
+        {"s16-stereo.wav", 44100, 2, 3, "-c:a pcm_s16le", true},
+        {"s16-stereo-long.wav", 44100, 2, 75, "-c:a pcm_s16le", true},  // three parallel parts
+        {"s16-mono-long.wav", 48000, 1, 70, "-c:a pcm_s16le", true},
+        {"s24-stereo.wav", 48000, 2, 30, "-c:a pcm_s24le", false},
+        {"s32-stereo.wav", 44100, 2, 3, "-c:a pcm_s32le", false},
+        {"f32-stereo.wav", 44100, 2, 30, "-c:a pcm_f32le", false},
+        {"f64-stereo.wav", 22050, 2, 3, "-c:a pcm_f64le", false},
+        {"u8-stereo.wav", 8000, 2, 3, "-c:a pcm_u8", false},
+        {"s24-mono.wav", 96000, 1, 3, "-c:a pcm_s24le", false},
+        {"f32-mono.wav", 44100, 1, 3, "-c:a pcm_f32le", false},
+        {"s16-3ch.wav", 44100, 3, 3, "-c:a pcm_s16le", false},
+        {"s24-5ch.wav", 48000, 5, 3, "-c:a pcm_s24le", false},
+        {"s16-6ch.wav", 48000, 6, 30, "-c:a pcm_s16le", false},
+        {"f32-7ch.wav", 44100, 7, 3, "-c:a pcm_f32le", false},
+        {"odd-frames.wav", 44100, 3, 1.00001, "-c:a pcm_s24le", false},
+        {"rf64-stereo.wav", 44100, 2, 30, "-c:a pcm_s16le -rf64 always", true},
+        {"rf64-s24-mono.wav", 48000, 1, 3, "-c:a pcm_s24le -rf64 always", false},
     };
     for (const Row& row : rows) {
         std::string path = dir.file(row.name);
@@ -271,6 +272,7 @@ TEST(AudioDecoder, PcmWavMatchesFfmpeg) {
             EXPECT_TRUE(progress.finished.load()) << row.name;
             // The same bytes would come from the decoder: only the path tells the reader ran.
             EXPECT_EQ(audio.path, DecodePath::pcmReader) << row.name << " threads " << threads;
+            EXPECT_EQ(audio.withoutFfmpeg, row.plain) << row.name;
         }
     }
 }
@@ -322,7 +324,87 @@ TEST(AudioDecoder, PcmWavWithWrongSizesDecodesLikeFfmpeg) {
             EXPECT_TRUE(asVector(audio) == reference)
                 << row.name << ": " << audio.samples.size() << " samples, ffmpeg " << reference.size();
             EXPECT_EQ(audio.path, DecodePath::pcmReader) << row.name;
+            EXPECT_TRUE(audio.withoutFfmpeg) << row.name;
         }
+    }
+}
+
+// A 16-bit stereo data chunk with a WAVE header that states it as format tag tag (1 is plain
+// PCM, 0xFFFE the extensible form with the PCM subformat).
+std::string stereo16Wav(int32_t rate, const std::string& data, uint16_t tag = 1) {
+    std::string out = "RIFF";
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const bool extensible = tag == 0xFFFE;
+    const uint32_t formatBytes = extensible ? 40 : 16;
+    put(4 + 8 + formatBytes + 8 + static_cast<uint32_t>(data.size()), 4);
+    out += "WAVEfmt ";
+    put(formatBytes, 4);
+    put(tag, 2);
+    put(2, 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate * 4), 4);
+    put(4, 2);
+    put(16, 2);
+    if (extensible) {
+        put(22, 2);      // the extension's size
+        put(16, 2);      // valid bits
+        put(3, 4);       // front left, front right
+        out.append("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);  // PCM
+    }
+    out += "data";
+    put(static_cast<uint32_t>(data.size()), 4);
+    return out + data;
+}
+
+// What is read without FFmpeg is exactly what FFmpeg gives, the stereo mix's rounding at the
+// extremes included; and a WAVE file FFmpeg reads as something else than its header says (an
+// S/PDIF burst of AC-3 in its PCM, the ACT demuxer's signature) or in a form the plain reader
+// leaves alone is left to FFmpeg, with FFmpeg's samples.
+TEST(AudioDecoder, PlainWavIsReadWithoutFfmpegOnlyWhereFfmpegReadsItAsPcm) {
+    TempFolder dir{"decoder"};
+    std::mt19937 random(11);
+    std::string extremes;
+    const int16_t corners[] = {-32768, 32767, -1, 0, 1, -32767};
+    for (int16_t left : corners) {
+        for (int16_t right : corners) {
+            for (int16_t sample : {left, right}) {
+                extremes.push_back(static_cast<char>(sample & 0xFF));
+                extremes.push_back(static_cast<char>((sample >> 8) & 0xFF));
+            }
+        }
+    }
+    for (int32_t i = 0; i < 200000; ++i) extremes.push_back(static_cast<char>(random() & 0xFF));
+    std::string burst;
+    const std::string ac3 = dir.file("burst.spdif");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i \"sine=f=440:r=48000:d=2\" -ac 2 -c:a ac3 -f spdif", ac3));
+    burst = readFile(ac3);
+    ASSERT_GT(burst.size(), 65536u);
+    std::string act(2 * 8000, '\0');
+    act[256 - 44] = '\x84';
+    for (size_t i = 512 - 44; i < act.size(); ++i) act[i] = static_cast<char>(random() & 0xFF);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool plain;
+    };
+    const Row rows[] = {
+        {"extremes.wav", stereo16Wav(44100, extremes), true},
+        {"extensible.wav", stereo16Wav(44100, extremes, 0xFFFE), false},
+        {"spdif.wav", stereo16Wav(48000, burst), false},
+        {"act.wav", wavBytes(8000, 1, samplesOf(act)), false},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir.file(row.name);
+        ASSERT_TRUE(writeFile(path, row.bytes));
+        const std::vector<int16_t> reference = ffmpegMono(path);
+        ASSERT_FALSE(reference.empty()) << row.name;
+        DecodedAudio audio;
+        ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, 0)) << row.name;
+        EXPECT_EQ(audio.withoutFfmpeg, row.plain) << row.name;
+        EXPECT_TRUE(asVector(audio) == reference) << row.name << ": " << audio.samples.size() << " samples, ffmpeg "
+                                                   << reference.size();
     }
 }
 

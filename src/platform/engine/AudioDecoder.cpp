@@ -31,6 +31,13 @@ int64_t reservationFor(int64_t stated, int32_t rate) {
 }
 
 bool decodeAudioFileOnce(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress) {
+    // A plain WAV needs neither demuxer nor decoder; the probe alone would cost more than
+    // mixing a minute of it.
+    if (int32_t plain = decodePlainWav(path, audio, threads, progress); plain != 0) {
+        audio.path = DecodePath::pcmReader;
+        audio.withoutFfmpeg = true;
+        return plain > 0;
+    }
     DecoderInput input;
     InputCloser closer{input};
     if (!openDecoderInput(input, path)) return false;

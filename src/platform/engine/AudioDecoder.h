@@ -58,6 +58,7 @@ struct DecodedAudio {
     DecodePath path = DecodePath::none;  // the decoder that made samples
     const char* fallback = nullptr;      // why a parallel decode tried was not used; null if none was
     bool packetsByIndex = false;         // the segments read their packets by the container's list
+    bool withoutFfmpeg = false;          // a plain WAV, recognised and mixed without FFmpeg
 };
 
 // How far a running decode has come, for another thread to poll while it runs. The decoding

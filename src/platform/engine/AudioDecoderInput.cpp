@@ -22,11 +22,6 @@ namespace {
 // stream that never yields anything decodable again.
 constexpr int32_t maxConsecutiveErrors = 10000;
 
-bool isRegularFile(const char* path) {
-    struct stat info {};
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool openFormat(DecoderInput& input, const char* path) {
     // Directories, pipes and devices such as /dev/zero would fail late or never end.
     if (path == nullptr || !isRegularFile(path)) return false;
@@ -59,6 +54,11 @@ bool openDecoder(DecoderInput& input, const AVCodec* decoder, const AVCodecParam
 }
 
 }  // namespace
+
+bool isRegularFile(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 bool openDecoderInput(DecoderInput& input, const char* path) {
     // The program prints nothing; FFmpeg would report every damaged frame on stderr.

@@ -48,6 +48,10 @@ bool appendFrame(DecoderInput& input, SampleVector& samples);
 void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePending,
                       DecodeProgress* progress);
 
+/* reads a plain WAVE file (16-bit integer PCM, mono or stereo) without FFmpeg: 0 when path
+   is not one or FFmpeg would read it otherwise (decode it the usual way), 1 when done, -1
+   when it failed */
+int32_t decodePlainWav(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress);
 /* reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
    done, -1 when it failed */
 int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,

@@ -1,6 +1,7 @@
 // The PCM reader: uncompressed PCM in a WAVE file read without the demuxer and decoder, in
 // parallel parts, each mixed by a downmixer of its own set up as for a decoded frame, so that
-// the samples are the sequential decoder's.
+// the samples are the sequential decoder's. A plain WAVE file (16-bit, mono or stereo) is
+// recognised and mixed here without FFmpeg at all, with the downmixer's arithmetic.
 
 #include "AudioDecoderParts.h"
 #include "PositionedRead.h"
@@ -24,6 +25,7 @@ struct PcmPlan {
     int32_t channels = 0;
     int32_t bytesPerSample = 0;    // in the file
     bool expand24 = false;         // 24-bit samples, widened to the decoder's 32-bit form
+    bool ownMix = false;           // 16-bit stereo mixed here, as the downmixer would
     AVSampleFormat format = AV_SAMPLE_FMT_NONE;  // what the decoder would hand out
     const AVChannelLayout* layout = nullptr;
     int32_t rate = 0;              // Hz
@@ -88,6 +90,17 @@ void lowerReadable(PcmPlan& plan, int64_t frame) {
     }
 }
 
+// 16-bit stereo to mono as the downmixer mixes it: both channels weigh 16384 of 32768, the
+// sum rounded half up, (L + R + 1) >> 1, which never leaves the 16-bit range.
+void mixStereo16(const uint8_t* frames, int16_t* out, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t* f = frames + 4 * i;
+        const int32_t left = static_cast<int16_t>(static_cast<uint16_t>(f[0] | f[1] << 8));
+        const int32_t right = static_cast<int16_t>(static_cast<uint16_t>(f[2] | f[3] << 8));
+        out[i] = static_cast<int16_t>((left + right + 1) >> 1);
+    }
+}
+
 // Reads and mixes frames [from, to) into plan.out.
 void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
     ProgressStep step{plan.progress};
@@ -96,7 +109,14 @@ void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
     InputCloser closer{mixer};
     std::vector<uint8_t> raw;
     std::vector<int32_t> wide;
-    if (!direct) {
+    if (plan.ownMix) {
+        try {
+            raw.resize(static_cast<size_t>(pcmChunkFrames * plan.blockAlign));
+        } catch (const std::bad_alloc&) {
+            plan.failed = true;
+            return;
+        }
+    } else if (!direct) {
         mixer.frame = av_frame_alloc();
         if (mixer.frame == nullptr) {
             plan.failed = true;
@@ -131,7 +151,9 @@ void mixPcmPart(PcmPlan& plan, int64_t from, int64_t to) {
         }
         const int64_t whole = static_cast<int64_t>(got) / plan.blockAlign;
         if (whole < count) lowerReadable(plan, at + whole);
-        if (!direct && whole > 0) {
+        if (plan.ownMix) {
+            mixStereo16(raw.data(), plan.out + at, whole);
+        } else if (!direct && whole > 0) {
             uint8_t* samples = raw.data();
             if (plan.expand24) {
                 const int64_t values = whole * plan.channels;
@@ -171,43 +193,69 @@ AVSampleFormat directPcmFormat(AVCodecID id, int32_t& bytesPerSample) {
     }
 }
 
-}  // namespace
+// The rest of a plain WAVE file's checks, after its format: false where FFmpeg would read it
+// as something else than its format says. The ACT demuxer claims a WAVE file whose format
+// chunk is 16 bytes, whose bytes 44 to 255 are zero and whose byte 256 is 0x84; the WAV
+// demuxer reads an IEC 61937 (S/PDIF) burst in the first 64 KiB of 16-bit PCM as the
+// compressed audio it carries, and the S/PDIF demuxer may claim a file with such bursts in
+// its first kilobytes. Both are refused on the burst's sync bytes anywhere up to there.
+bool readAsItsFormatSays(intptr_t file, int64_t fileSize, int64_t dataStart) {
+    const int64_t length = std::min(fileSize, dataStart + 65536 + 8);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (readAt(file, bytes.data(), bytes.size(), 0) != length) return false;
+    if (length >= 512 && littleEndian32(bytes.data() + 16) == 16 && bytes[256] == 0x84 &&
+        std::all_of(bytes.begin() + 44, bytes.begin() + 256, [](uint8_t b) { return b == 0; }))
+        return false;
+    static constexpr uint8_t burst[4] = {0x72, 0xF8, 0x1F, 0x4E};
+    return std::search(bytes.begin(), bytes.end(), std::begin(burst), std::end(burst)) == bytes.end();
+}
 
-// Reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
-// done, -1 when it failed.
-int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,
-                     DecodeProgress* progress) {
-    if (std::strcmp(input.format->iformat->name, "wav") != 0) return 0;
-    const AVCodecContext* codec = input.codec;
-    int32_t bytesPerSample = 0;
-    const AVSampleFormat format = directPcmFormat(codec->codec_id, bytesPerSample);
-    const int32_t channels = codec->ch_layout.nb_channels;
-    // The decoder's own format is checked too: a build may widen or plane its output.
-    if (format == AV_SAMPLE_FMT_NONE || codec->sample_fmt != format || channels <= 0 ||
-        codec->sample_rate <= 0 || codec->block_align != channels * bytesPerSample)
-        return 0;
-    PcmPlan plan;
-    plan.file = openForPositionedReads(path);
-    if (plan.file == -1) return 0;
-    struct FileCloser {
-        intptr_t file;
-        ~FileCloser() { closePositionedReads(file); }
-    } fileCloser{plan.file};
-    const int64_t fileSize = positionedFileSize(plan.file);
-    int64_t start = 0;
-    int64_t end = 0;
-    if (fileSize < 0 || !wavDataRange(plan.file, fileSize, start, end)) return 0;
-    const int64_t frames = (end - start) / codec->block_align;
-    plan.dataStart = start;
-    plan.blockAlign = codec->block_align;
-    plan.channels = channels;
-    plan.bytesPerSample = bytesPerSample;
-    plan.expand24 = bytesPerSample == 3;
-    plan.format = format;
-    plan.layout = &codec->ch_layout;
-    plan.rate = codec->sample_rate;
-    plan.progress = progress;
-    audio.sampleRate = codec->sample_rate;
+// The sample format of a plain WAVE file: 16-bit integer PCM (format tag 1), mono or stereo,
+// its 'fmt ' chunk the only one before 'data'. false for any other file, which the demuxer
+// reads instead.
+bool plainWavFormat(intptr_t file, int64_t fileSize, int32_t& channels, int32_t& rate) {
+    uint8_t head[12];
+    if (readAt(file, head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+    const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    if (!riff && !wide) return false;
+    bool found = false;
+    int64_t at = 12;
+    for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
+        uint8_t tag[8];
+        if (readAt(file, tag, sizeof tag, at) != static_cast<int64_t>(sizeof tag)) return false;
+        const int64_t size = littleEndian32(tag + 4);
+        if (std::memcmp(tag, "data", 4) == 0) return found;
+        if (std::memcmp(tag, "fmt ", 4) == 0) {
+            uint8_t format[16];
+            if (found || size < 16 || readAt(file, format, sizeof format, at + 8) != static_cast<int64_t>(sizeof format))
+                return false;
+            const uint32_t tagged = uint32_t{format[0]} | uint32_t{format[1]} << 8;
+            channels = format[2] | format[3] << 8;
+            const uint32_t hertz = littleEndian32(format + 4);
+            const uint32_t blockAlign = uint32_t{format[12]} | uint32_t{format[13]} << 8;
+            const uint32_t bits = uint32_t{format[14]} | uint32_t{format[15]} << 8;
+            if (tagged != 1 || (channels != 1 && channels != 2) || hertz == 0 || hertz > INT32_MAX ||
+                bits != 16 || blockAlign != static_cast<uint32_t>(2 * channels))
+                return false;
+            rate = static_cast<int32_t>(hertz);
+            found = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// Reads the frames of plan's data in parallel parts into audio.
+int32_t readPcmParts(PcmPlan& plan, int64_t frames, DecodedAudio& audio, int32_t threads) {
+    DecodeProgress* progress = plan.progress;
+    audio.sampleRate = plan.rate;
     if (progress != nullptr) progress->expected.store(frames);
     // Sized once: the buffer is never copied or grown.
     audio.samples.resize(static_cast<size_t>(frames));
@@ -235,4 +283,70 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
     audio.samples.resize(static_cast<size_t>(std::min(plan.readable.load(), frames)));
     audio.segments = 1;
     return 1;
+}
+
+}  // namespace
+
+// Reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
+// done, -1 when it failed.
+int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,
+                     DecodeProgress* progress) {
+    if (std::strcmp(input.format->iformat->name, "wav") != 0) return 0;
+    const AVCodecContext* codec = input.codec;
+    int32_t bytesPerSample = 0;
+    const AVSampleFormat format = directPcmFormat(codec->codec_id, bytesPerSample);
+    const int32_t channels = codec->ch_layout.nb_channels;
+    // The decoder's own format is checked too: a build may widen or plane its output.
+    if (format == AV_SAMPLE_FMT_NONE || codec->sample_fmt != format || channels <= 0 ||
+        codec->sample_rate <= 0 || codec->block_align != channels * bytesPerSample)
+        return 0;
+    PcmPlan plan;
+    plan.file = openForPositionedReads(path);
+    if (plan.file == -1) return 0;
+    struct FileCloser {
+        intptr_t file;
+        ~FileCloser() { closePositionedReads(file); }
+    } fileCloser{plan.file};
+    const int64_t fileSize = positionedFileSize(plan.file);
+    int64_t start = 0;
+    int64_t end = 0;
+    if (fileSize < 0 || !wavDataRange(plan.file, fileSize, start, end)) return 0;
+    plan.dataStart = start;
+    plan.blockAlign = codec->block_align;
+    plan.channels = channels;
+    plan.bytesPerSample = bytesPerSample;
+    plan.expand24 = bytesPerSample == 3;
+    plan.format = format;
+    plan.layout = &codec->ch_layout;
+    plan.rate = codec->sample_rate;
+    plan.progress = progress;
+    return readPcmParts(plan, (end - start) / codec->block_align, audio, threads);
+}
+
+int32_t decodePlainWav(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress) {
+    if (path == nullptr || !isRegularFile(path)) return 0;
+    PcmPlan plan;
+    plan.file = openForPositionedReads(path);
+    if (plan.file == -1) return 0;
+    struct FileCloser {
+        intptr_t file;
+        ~FileCloser() { closePositionedReads(file); }
+    } fileCloser{plan.file};
+    const int64_t fileSize = positionedFileSize(plan.file);
+    int64_t start = 0;
+    int64_t end = 0;
+    int32_t channels = 0;
+    int32_t rate = 0;
+    if (fileSize < 0 || !plainWavFormat(plan.file, fileSize, channels, rate) ||
+        !wavDataRange(plan.file, fileSize, start, end) || !readAsItsFormatSays(plan.file, fileSize, start))
+        return 0;
+    plan.dataStart = start;
+    plan.blockAlign = 2 * channels;
+    plan.channels = channels;
+    plan.bytesPerSample = 2;
+    plan.format = AV_SAMPLE_FMT_S16;
+    plan.ownMix = channels == 2;
+    plan.rate = rate;
+    plan.progress = progress;
+    return readPcmParts(plan, (end - start) / plan.blockAlign, audio, threads);
 }
