@@ -388,12 +388,16 @@ TEST(AudioDecoder, PlainWavIsReadWithoutFfmpegOnlyWhereFfmpegReadsItAsPcm) {
         const char* name;
         std::string bytes;
         bool plain;
+        // The Windows build's FFmpeg has neither the S/PDIF nor the ACT demuxer and reads such
+        // files as the PCM they say they are, unlike the command line: there only that they
+        // were left to FFmpeg is checked.
+        bool linuxFfmpegOnly;
     };
     const Row rows[] = {
-        {"extremes.wav", stereo16Wav(44100, extremes), true},
-        {"extensible.wav", stereo16Wav(44100, extremes, 0xFFFE), false},
-        {"spdif.wav", stereo16Wav(48000, burst), false},
-        {"act.wav", wavBytes(8000, 1, samplesOf(act)), false},
+        {"extremes.wav", stereo16Wav(44100, extremes), true, false},
+        {"extensible.wav", stereo16Wav(44100, extremes, 0xFFFE), false, false},
+        {"spdif.wav", stereo16Wav(48000, burst), false, true},
+        {"act.wav", wavBytes(8000, 1, samplesOf(act)), false, true},
     };
     for (const Row& row : rows) {
         const std::string path = dir.file(row.name);
@@ -403,6 +407,7 @@ TEST(AudioDecoder, PlainWavIsReadWithoutFfmpegOnlyWhereFfmpegReadsItAsPcm) {
         DecodedAudio audio;
         ASSERT_TRUE(decodeAudioFile(path.c_str(), audio, 0)) << row.name;
         EXPECT_EQ(audio.withoutFfmpeg, row.plain) << row.name;
+        if (row.linuxFfmpegOnly && !kHaveFfmpegCommand) continue;
         EXPECT_TRUE(asVector(audio) == reference) << row.name << ": " << audio.samples.size() << " samples, ffmpeg "
                                                    << reference.size();
     }

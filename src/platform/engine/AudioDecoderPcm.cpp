@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -196,23 +198,28 @@ AVSampleFormat directPcmFormat(AVCodecID id, int32_t& bytesPerSample) {
 // The rest of a plain WAVE file's checks, after its format: false where FFmpeg would read it
 // as something else than its format says. The ACT demuxer claims a WAVE file whose format
 // chunk is 16 bytes, whose bytes 44 to 255 are zero and whose byte 256 is 0x84; the WAV
-// demuxer reads an IEC 61937 (S/PDIF) burst in the first 64 KiB of 16-bit PCM as the
-// compressed audio it carries, and the S/PDIF demuxer may claim a file with such bursts in
-// its first kilobytes. Both are refused on the burst's sync bytes anywhere up to there.
+// demuxer reads an IEC 61937 (S/PDIF) burst in the first 64 KiB of 16-bit PCM data as the
+// compressed audio it carries, and the S/PDIF demuxer may claim a file with such a burst in
+// the first 2 KiB that the format probe looks at. Both are refused on the burst's sync bytes
+// anywhere in the file's first 4 KiB or the data's first 64 KiB.
 bool readAsItsFormatSays(intptr_t file, int64_t fileSize, int64_t dataStart) {
-    const int64_t length = std::min(fileSize, dataStart + 65536 + 8);
+    static constexpr uint8_t burst[4] = {0x72, 0xF8, 0x1F, 0x4E};
     std::vector<uint8_t> bytes;
-    try {
+    auto holdsBurst = [&bytes, file, fileSize](int64_t from, int64_t length) {
+        length = std::clamp<int64_t>(fileSize - from, 0, length);
         bytes.resize(static_cast<size_t>(length));
+        return readAt(file, bytes.data(), bytes.size(), from) != length ||
+               std::search(bytes.begin(), bytes.end(), std::begin(burst), std::end(burst)) != bytes.end();
+    };
+    try {
+        if (holdsBurst(0, 4096)) return false;
+        if (bytes.size() >= 512 && littleEndian32(bytes.data() + 16) == 16 && bytes[256] == 0x84 &&
+            std::all_of(bytes.begin() + 44, bytes.begin() + 256, [](uint8_t b) { return b == 0; }))
+            return false;
+        return !holdsBurst(dataStart, 65536 + 8);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (readAt(file, bytes.data(), bytes.size(), 0) != length) return false;
-    if (length >= 512 && littleEndian32(bytes.data() + 16) == 16 && bytes[256] == 0x84 &&
-        std::all_of(bytes.begin() + 44, bytes.begin() + 256, [](uint8_t b) { return b == 0; }))
-        return false;
-    static constexpr uint8_t burst[4] = {0x72, 0xF8, 0x1F, 0x4E};
-    return std::search(bytes.begin(), bytes.end(), std::begin(burst), std::end(burst)) == bytes.end();
 }
 
 // The sample format of a plain WAVE file: 16-bit integer PCM (format tag 1), mono or stereo,
