@@ -45,17 +45,25 @@ uint64_t littleEndian64(const uint8_t* bytes) {
     return uint64_t{littleEndian32(bytes)} | uint64_t{littleEndian32(bytes + 4)} << 32;
 }
 
+enum class WaveHead { none, riff, wide };  // wide: RF64 or BW64, sizes in the ds64 chunk
+
+WaveHead waveHead(intptr_t file) {
+    uint8_t head[12];
+    if (readAt(file, head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return WaveHead::none;
+    if (std::memcmp(head, "RIFF", 4) == 0) return WaveHead::riff;
+    if (std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) return WaveHead::wide;
+    return WaveHead::none;
+}
+
 // Where the sample data of a WAVE file lies, as the WAV demuxer reads it: from the data
 // chunk's start to its stated end, or to the end of the file when the stated size is 0,
 // 0xFFFFFFFF or runs past it. RF64 and BW64 files state the size in their ds64 chunk.
 // Chunks are word-aligned.
 bool wavDataRange(intptr_t file, int64_t fileSize, int64_t& start, int64_t& end) {
-    uint8_t head[12];
-    if (readAt(file, head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return false;
-    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
-    const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
-    if (!riff && !wide) return false;
+    const WaveHead head = waveHead(file);
+    if (head == WaveHead::none) return false;
+    const bool wide = head == WaveHead::wide;
     int64_t wideSize = -1;  // bytes, the data size from ds64
     int64_t at = 12;
     for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
@@ -85,6 +93,12 @@ bool wavDataRange(intptr_t file, int64_t fileSize, int64_t& start, int64_t& end)
     }
     return false;
 }
+
+// Closes a file opened for positioned reads when the reader is done with it.
+struct FileCloser {
+    intptr_t file;
+    ~FileCloser() { closePositionedReads(file); }
+};
 
 void lowerReadable(PcmPlan& plan, int64_t frame) {
     int64_t now = plan.readable.load();
@@ -226,12 +240,7 @@ bool readAsItsFormatSays(intptr_t file, int64_t fileSize, int64_t dataStart) {
 // its 'fmt ' chunk the only one before 'data'. false for any other file, which the demuxer
 // reads instead.
 bool plainWavFormat(intptr_t file, int64_t fileSize, int32_t& channels, int32_t& rate) {
-    uint8_t head[12];
-    if (readAt(file, head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return false;
-    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
-    const bool wide = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
-    if (!riff && !wide) return false;
+    if (waveHead(file) == WaveHead::none) return false;
     bool found = false;
     int64_t at = 12;
     for (int32_t chunk = 0; chunk < 4096 && at + 8 <= fileSize; ++chunk) {
@@ -310,10 +319,7 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
     PcmPlan plan;
     plan.file = openForPositionedReads(path);
     if (plan.file == -1) return 0;
-    struct FileCloser {
-        intptr_t file;
-        ~FileCloser() { closePositionedReads(file); }
-    } fileCloser{plan.file};
+    FileCloser fileCloser{plan.file};
     const int64_t fileSize = positionedFileSize(plan.file);
     int64_t start = 0;
     int64_t end = 0;
@@ -335,10 +341,7 @@ int32_t decodePlainWav(const char* path, DecodedAudio& audio, int32_t threads, D
     PcmPlan plan;
     plan.file = openForPositionedReads(path);
     if (plan.file == -1) return 0;
-    struct FileCloser {
-        intptr_t file;
-        ~FileCloser() { closePositionedReads(file); }
-    } fileCloser{plan.file};
+    FileCloser fileCloser{plan.file};
     const int64_t fileSize = positionedFileSize(plan.file);
     int64_t start = 0;
     int64_t end = 0;
