@@ -38,8 +38,11 @@ if relyWaitForFile "$dir/talk.srt.srt" 15; then
     entries=$(grep -ac -- ' --> ' "$dir/talk.srt.srt")
     [ "$entries" = 200 ] || relyFail "flood: saved $entries entries, wanted 200"
     # Some of the typed text got through to the texts.
-    tr -d '\r' <"$dir/talk.srt.srt" | grep -aqE '^line [0-9]+[a-z0-9 ]+$' ||
+    if ! tr -d '\r' <"$dir/talk.srt.srt" | grep -aqE '^line [0-9]+[a-z0-9 ]+$'; then
         relyFail "flood: no typed character reached a text"
+        # What the texts hold instead, to tell dropped keys from mistyped ones.
+        tr -d '\r' <"$dir/talk.srt.srt" | grep -a '^line ' | grep -avxE 'line [0-9]+' | head -n 10 | cat -v >&2
+    fi
     awk -v n="${#text}" -v a="$start" -v c="$flooded" -v d="$saved" 'BEGIN {
         printf "flood: %d typed keys and 2000 other keys in %.2f s; F2 saved %.2f s later\n",
             n, c - a, d - c }'
