@@ -24,6 +24,7 @@ head -n1 "$root/packaging/changelog" | grep -qF "brevandel ($version)" ||
 
 # Exactly these files, nothing from the build tree.
 expected="./usr/bin/brevandel
+./usr/lib/brevandel/libbrevandel-decoder.so
 ./usr/share/doc/brevandel/LICENSE
 ./usr/share/doc/brevandel/README.md
 ./usr/share/doc/brevandel/changelog.gz
@@ -57,6 +58,9 @@ zcat "$scratch/root/usr/share/man/man1/brevandel.1.gz" | cmp - "$root/doc/brevan
   fail "manual page differs from doc/brevandel.1"
 file "$scratch/root/usr/bin/brevandel" | grep -q ', stripped' || fail "binary not stripped"
 ! readelf -d "$scratch/root/usr/bin/brevandel" | grep -Eq 'RPATH|RUNPATH' || fail "binary carries a library path"
+file "$scratch/root/usr/lib/brevandel/libbrevandel-decoder.so" | grep -q ', stripped' || fail "decoder module not stripped"
+# The editor itself maps no FFmpeg library: only the module links them.
+! readelf -d "$scratch/root/usr/bin/brevandel" | grep -Eq 'libav|libsw' || fail "the editor links FFmpeg itself"
 
 # man renders the page without a warning and with every section.
 page=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$scratch/root/usr/share/man/man1/brevandel.1.gz" \

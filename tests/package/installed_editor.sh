@@ -22,4 +22,11 @@ read -r _ s1 e1 < <(srtTimes talk.srt.srt | sed -n 1p)
 # Apart from the marked time line the input comes back byte for byte.
 [ "$(sed 2d talk.srt.srt; printf END)" = "$(sed 2d talk.srt; printf END)" ] ||
   fail "saved file differs: $(od -c talk.srt.srt | head -20)"
-echo "packaged editor marked $s1-$e1 ms and saved talk.srt.srt"
+
+# A FLAC needs the packaged decoder module (a WAV never loads it): the editor opens it and
+# ends with 0, where a module it could not find would end the start with exit 2.
+sox talk.wav talk.flac
+startEditor talk.flac talk.srt
+keys Escape
+waitExit 0
+echo "packaged editor marked $s1-$e1 ms, saved talk.srt.srt and opened a FLAC"

@@ -4,9 +4,8 @@
 
 #include "AudioDecoderInput.h"
 
-#include <sys/stat.h>
-
 #include "AudioDecoderIndexed.h"
+#include "AudioDecoderWave.h"
 #include "MediaFileName.h"
 #include "PositionedRead.h"
 
@@ -54,11 +53,6 @@ bool openDecoder(DecoderInput& input, const AVCodec* decoder, const AVCodecParam
 }
 
 }  // namespace
-
-bool isRegularFile(const char* path) {
-    struct stat info {};
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool openDecoderInput(DecoderInput& input, const char* path) {
     // The program prints nothing; FFmpeg would report every damaged frame on stderr.

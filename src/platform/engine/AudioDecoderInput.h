@@ -45,8 +45,6 @@ struct DecoderInput {
     IndexedReader indexed;
 };
 
-/* true when path names a regular file: not a folder, a pipe or a device */
-bool isRegularFile(const char* path);
 /* opens path (a regular file only) and the decoder of its best audio stream; false on failure,
    with the input left closable */
 bool openDecoderInput(DecoderInput& input, const char* path);

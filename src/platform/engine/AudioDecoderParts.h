@@ -1,5 +1,5 @@
-// What the decoders behind AudioDecoder.h share: the progress reports, the closing of an
-// input and the entry points of each decoder. The sequential decoder (AudioDecoderSequential)
+// What the decoders on FFmpeg behind AudioDecoder.h share: the closing of an input and the
+// entry points of each decoder. The sequential decoder (AudioDecoderSequential)
 // is the reference; the segment decoder (AudioDecoderSegments) and the PCM reader
 // (AudioDecoderPcm) must give its bytes. Private to the decoder.
 // Part of the audio engine (platform/engine): may use the system twins, never the window kit.
@@ -7,38 +7,19 @@
 
 #include "AudioDecoder.h"
 #include "AudioDecoderInput.h"
+#include "AudioDecoderWave.h"
 
 #include <atomic>
 #include <cstdint>
 
-constexpr int64_t progressStep = 65536;  // samples a thread decodes between reports
 // Samples; a stated length past this (24 hours at 96 kHz is 2^33) is taken as damaged, and
 // the stream grows as it decodes.
 constexpr int64_t reserveLimit = int64_t{1} << 34;
-
-// Reports decoded samples to the shared counter in steps, so threads seldom touch it.
-struct ProgressStep {
-    DecodeProgress* progress = nullptr;
-    int64_t pending = 0;
-    void add(int64_t count) {
-        pending += count;
-        if (pending >= progressStep) flush();
-    }
-    void flush() {
-        if (progress != nullptr && pending != 0) progress->done.fetch_add(pending, std::memory_order_relaxed);
-        pending = 0;
-    }
-    ~ProgressStep() { flush(); }
-};
 
 struct InputCloser {
     DecoderInput& input;
     ~InputCloser() { closeDecoderInput(input); }
 };
-
-/* the thread count that 0 stands for: one per processor the process may run on (its affinity,
-   not the machine's count) */
-int32_t defaultDecodeThreads();
 
 /* appends the downmix of input.frame to samples; false when the frame cannot be converted */
 bool appendFrame(DecoderInput& input, SampleVector& samples);
@@ -48,10 +29,6 @@ bool appendFrame(DecoderInput& input, SampleVector& samples);
 void decodeSequential(DecoderInput& input, DecodedAudio& audio, bool framePending,
                       DecodeProgress* progress);
 
-/* reads a plain WAVE file (16-bit integer PCM, mono or stereo) without FFmpeg: 0 when path
-   is not one or FFmpeg would read it otherwise (decode it the usual way), 1 when done, -1
-   when it failed */
-int32_t decodePlainWav(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress);
 /* reads a PCM WAV directly; 0 when the file is not one (decode it the usual way), 1 when
    done, -1 when it failed */
 int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& audio, int32_t threads,
@@ -76,3 +53,7 @@ enum class SegmentedResult {
 SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAudio& audio,
                                 int32_t segments, int64_t stated, int64_t originPts,
                                 const PacketIndex* index, DecodeProgress* progress);
+
+/* decodes path with FFmpeg, the PCM reader, the segment decoder or the sequential decoder,
+   into audio (reset by the caller); as decodeAudioFile for any file that is not a plain WAV */
+bool decodeFfmpegFile(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress);
