@@ -19,7 +19,10 @@ keys F8
 saveAndWait talk.txt.srt
 read -r s1 e1 < <(srtEntry talk.txt.srt 1)
 read -r s2 e2 < <(srtEntry talk.txt.srt 2)
-[ "$s1" -gt 0 ] && [ "$((e1 - s1))" -ge 500 ] || fail "hold-Shift marks wrong: $s1 $e1"
+# The 1 s hold spans at least 200 ms of the recording: on two busy processors SDL's dummy
+# driver was seen to play at half of real time (470 ms for the hold), and an end marked at
+# the key-down, or never, gives 0.
+[ "$s1" -gt 0 ] && [ "$((e1 - s1))" -ge 200 ] || fail "hold-Shift marks wrong: $s1 $e1"
 [ "$s2" -eq 0 ] && [ "$e2" -eq 0 ] || fail "second entry marked: $s2 $e2"
 typeText "q"
 saveAndWait talk.txt.srt
