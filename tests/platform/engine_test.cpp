@@ -561,6 +561,53 @@ TEST(AudioEnginePlayback, StreamAndMasterVolumeScaleTheSamples) {
     }
 }
 
+// At the device's own rate nothing filters the samples: what is heard is the file, sample
+// for sample, from wherever the run starts to the very last sample.
+TEST(AudioEnginePlayback, AtTheDeviceRateTheOutputIsTheFileItself) {
+    TempFolder dir;
+    const std::string wav = dir.file("noise.wav");
+    const int64_t count = 22050;
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    uint32_t seed = 12345;
+    for (int16_t& sample : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        const auto magnitude = static_cast<int16_t>(100 + (seed >> 8) % 32000);  // never near silence
+        sample = (seed & 1u) != 0 ? magnitude : static_cast<int16_t>(-magnitude);
+    }
+    samples[1] = 32767;
+    samples[2] = -32768;
+    ASSERT_TRUE(writeWav(wav, 44100, 1, samples));
+    for (const int64_t start : {int64_t{0}, int64_t{11025}}) {
+        SCOPED_TRACE(::testing::Message() << "from sample " << start);
+        const std::string disk = dir.file("out.raw");
+        AudioOutputFormat format;
+        {
+            EngineSession session(disk);
+            ASSERT_NE(session.ok, 0);
+            format = audioOutputFormat();
+            ASSERT_EQ(format.frequency, 44100);
+            const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+            ASSERT_NE(stream, 0u);
+            ASSERT_NE(BASS_ChannelSetPosition(stream, static_cast<BassQword>(start * 2), BASS_POS_BYTE), 0);
+            ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+            ASSERT_TRUE(waitUntilStopped(stream, 1.0));
+        }
+        const std::vector<float> out = readDiskOutput(disk, format);
+        const auto first = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.0f; });
+        ASSERT_NE(first, out.end());
+        const auto at = static_cast<size_t>(first - out.begin());
+        ASSERT_GE(out.size(), at + static_cast<size_t>(count - start));
+        int64_t differing = 0;
+        for (int64_t n = start; n < count; ++n) {
+            const float heard = out[at + static_cast<size_t>(n - start)];
+            differing += heard != static_cast<float>(samples[static_cast<size_t>(n)]) / 32768.0f ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+        const auto after = out.begin() + static_cast<ptrdiff_t>(at + static_cast<size_t>(count - start));
+        EXPECT_TRUE(std::all_of(after, out.end(), [](float v) { return v == 0.0f; })) << "silence after the end";
+    }
+}
+
 TEST(AudioEnginePlayback, PauseHoldsThePositionAndPlayContinuesToTheEnd) {
     TempFolder dir;
     const std::string wav = dir.file("tone.wav");

@@ -1,7 +1,8 @@
 // The audio engine's calls on libsamplerate and whichever output BASS_Init picked (a sound
 // server's stream, WASAPI, or SDL). Files are decoded whole into memory; each playing stream
-// is resampled from its own rate times its speed to the device rate in the output's thread,
-// and positions are reported as heard, not as rendered.
+// is resampled from its own rate times its speed to the device rate in the output's thread
+// (a stream already at the device rate is copied), and positions are reported as heard, not
+// as rendered.
 // Not a general mixer: no effects, no 3D, no recording, no devices other than the default.
 #include "AudioEngine.h"
 
@@ -27,6 +28,9 @@ Engine engine_state::engine;
 
 namespace {
 
+// Samples the resampler is given before the one it takes over at: more than its filter
+// reaches back at the lowest ratio (SRC_SINC_FASTEST, 1000 %: about 200).
+constexpr int32_t kPrimingSamples = 512;
 // libsamplerate's own limits on the conversion ratio.
 constexpr double kMinRatio = 1.0 / 256.0;
 constexpr double kMaxRatio = 256.0;
@@ -54,6 +58,10 @@ EngineStream* findStream(BassHandle handle) {
     return nullptr;
 }
 
+float sampleValue(const EngineStream& stream, int64_t index) {
+    return static_cast<float>(stream.samples[index]) / 32768.0f;
+}
+
 long feedResampler(void* data, float** block) {
     EngineStream& stream = *static_cast<EngineStream*>(data);
     // Past the end the resampler gets silence, so it never sees an end of input and the
@@ -61,7 +69,7 @@ long feedResampler(void* data, float** block) {
     for (int32_t i = 0; i < kInputBlock; ++i) {
         const int64_t index = stream.feedSample + i;
         stream.input[static_cast<size_t>(i)] =
-            index < stream.length ? static_cast<float>(stream.samples[index]) / 32768.0f : 0.0f;
+            index >= 0 && index < stream.length ? sampleValue(stream, index) : 0.0f;
     }
     stream.feedSample += kInputBlock;
     *block = stream.input.data();
@@ -73,18 +81,51 @@ double conversionRatio(const EngineStream& stream) {
                       kMaxRatio);
 }
 
+// At the device's own rate the samples are the output: copied, not filtered (frames <=
+// the render buffer; renderSample is whole while copying).
+void copySamples(const EngineStream& stream, int32_t frames) {
+    const auto first = static_cast<int64_t>(stream.renderSample);
+    for (int32_t i = 0; i < frames; ++i) {
+        const int64_t index = first + i;
+        engine.render[static_cast<size_t>(i)] = index < stream.length ? sampleValue(stream, index) : 0.0f;
+    }
+}
+
+// Leaves copying for the resampler at the same sample: it restarts kPrimingSamples earlier
+// and renders them at ratio 1, so its filter holds the real samples before renderSample and
+// its next frame lies exactly on it.
+void startResampling(EngineStream& stream) {
+    src_reset(stream.resampler);
+    src_set_ratio(stream.resampler, 1.0);
+    stream.feedSample = static_cast<int64_t>(stream.renderSample) - kPrimingSamples;
+    for (int32_t left = kPrimingSamples; left > 0;) {
+        const auto part = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(left), engine.render.size()));
+        const long got = src_callback_read(stream.resampler, 1.0, part, engine.render.data());
+        if (got <= 0) break;
+        left -= static_cast<int32_t>(got);
+    }
+    stream.ratio = 1.0;
+    stream.copying = false;
+}
+
 // Renders one chunk of a playing stream into the mix, starting at device frame startFrame.
 void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames, int64_t ns) {
+    const double ratio = conversionRatio(stream);
     if (stream.needsReset) {
-        src_reset(stream.resampler);
-        stream.feedSample = stream.restartSample;
+        // A run at the device's own rate starts as a copy; any other starts the resampler
+        // afresh at the run's first sample.
+        stream.copying = ratio == 1.0;
+        if (!stream.copying) {
+            src_reset(stream.resampler);
+            stream.feedSample = stream.restartSample;
+        }
         stream.renderSample = static_cast<double>(stream.restartSample);
         stream.ratio = 0.0;
         stream.appliedVolume = stream.volume;  // a start is no volume step to smooth
         stream.needsReset = false;
     }
-    const double ratio = conversionRatio(stream);
-    if (ratio != stream.ratio) {
+    if (stream.copying && ratio != 1.0) startResampling(stream);
+    if (!stream.copying && ratio != stream.ratio) {
         // Setting the ratio outright (no ramp inside libsamplerate) keeps the source position
         // of every output frame exactly renderSample + i * step.
         src_set_ratio(stream.resampler, ratio);
@@ -100,8 +141,13 @@ void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames, int6
         stream.sourceEnded = true;
         stream.endDeviceFrame = startFrame + wanted;
     }
-    long got = wanted > 0 ? src_callback_read(stream.resampler, ratio, wanted, engine.render.data()) : 0;
-    got = std::max(got, 0L);
+    long got = 0;
+    if (stream.copying) {
+        copySamples(stream, wanted);
+        got = wanted;
+    } else if (wanted > 0) {
+        got = std::max(src_callback_read(stream.resampler, ratio, wanted, engine.render.data()), 0L);
+    }
     const float from = stream.appliedVolume;
     const float to = stream.volume;
     for (long i = 0; i < got; ++i) {

@@ -39,7 +39,8 @@ struct EngineStream {
     StreamState state = StreamState::stopped;
     bool heldByDevice = false;     // playing, but the output is stopped
     int64_t restartSample = 0;     // position while not playing; where rendering restarts
-    bool needsReset = true;        // the resampler restarts at restartSample
+    bool needsReset = true;        // rendering restarts at restartSample
+    bool copying = false;          // at the device rate from a whole sample: no resampler
     double renderSample = 0.0;     // source position of the next frame to render
     int64_t feedSample = 0;        // next sample handed to the resampler
     double ratio = 0.0;            // current conversion ratio, device / source frames
