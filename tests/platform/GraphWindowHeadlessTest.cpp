@@ -31,6 +31,7 @@ TEST(GraphWindowHeadless, NoDisplayMeansTheOpenFailsSilently) {
         EXPECT_EQ(readKey(w), 0);  // at once, no window to wait for
         closeWindow(w);            // nothing open: nothing happens
         updateWindow(w, 2);
+        waitUntilShown(w);         // nothing to wait for
     }
 }
 

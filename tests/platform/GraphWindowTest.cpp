@@ -180,6 +180,7 @@ TEST_F(RealWindow, ScreenshotEqualsThePictureAfterFullAndPartialUpdates) {
     textOut(p, 2, 2, "Follow caption");
     setViewport(p, 0, 0, w - 1, h - 1, 0);
     updateWindow(window, 2);
+    waitUntilShown(window);
     EXPECT_EQ(screenMismatches(), 0);
 
     // A status-band-sized change reaches the window too, and nothing else moves.
@@ -191,6 +192,7 @@ TEST_F(RealWindow, ScreenshotEqualsThePictureAfterFullAndPartialUpdates) {
     setViewport(p, 0, 0, w - 1, h - 1, 0);
     updateWindow(window, 0);  // mode 0 shows nothing new
     updateWindow(window, 2);
+    waitUntilShown(window);
     EXPECT_EQ(screenMismatches(), 0);
 
     // Two separate small changes at once.
@@ -200,6 +202,7 @@ TEST_F(RealWindow, ScreenshotEqualsThePictureAfterFullAndPartialUpdates) {
     moveTo(p, 700, 420);
     lineTo(p, 790, 445);
     updateWindow(window, 2);
+    waitUntilShown(window);
     EXPECT_EQ(screenMismatches(), 0);
 }
 
@@ -268,6 +271,7 @@ TEST_F(RealWindow, AnUncoveredWindowShowsItsPictureAgain) {
         lineTo(p, 399, 299 - y);
     }
     updateWindow(window, 2);
+    waitUntilShown(window);
     ASSERT_EQ(screenMismatches(), 0);
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(display, id, &a));
@@ -339,6 +343,7 @@ TEST_F(RealWindow, CloseRequestQueuesItsKeyAndTheWindowStays) {
     moveTo(window.picture, 0, 0);
     lineTo(window.picture, 319, 199);
     updateWindow(window, 2);
+    waitUntilShown(window);
     EXPECT_EQ(screenMismatches(), 0);
     closeWindow(window);
     EXPECT_FALSE(window.open.load());

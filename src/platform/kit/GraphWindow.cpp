@@ -359,12 +359,19 @@ void updateWindow(GraphWindow& window, int32_t mode) {
         }
     }
     if (!changed) return;
-    const uint64_t serial = ++in.requested;
+    ++in.requested;
     // Woken while this thread still held the lock, the window thread would only block on it.
     guard.unlock();
+    // The window thread presents while this thread goes on: waiting for it here would cost
+    // every playing pass one more sleep and wake-up.
     wakeWindowThread(in);
-    guard.lock();
-    // Waiting here means a screenshot taken after update 2 sees the new frame.
+}
+
+void waitUntilShown(GraphWindow& window) {
+    if (!window.open.load() || !window.internals) return;
+    WindowInternals& in = *window.internals;
+    std::unique_lock<std::mutex> guard(window.presentLock);
+    const uint64_t serial = in.requested;
     window.presentWake.wait_for(guard, kPresentTimeout, [&] { return in.presented >= serial || in.eventsGone; });
 }
 

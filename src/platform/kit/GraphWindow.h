@@ -60,10 +60,13 @@ void openWindow(GraphWindow& window, int32_t depth, int32_t sizeMode, const std:
 /* error of the last open (0 = none), then cleared */
 int32_t graphResult(GraphWindow& window);
 /* 0: drawing stays off-screen (it always does until update 2); 2: the rows drawn since the
-   last update 2 that differ from the window are copied to it, and the call returns once they
-   are on screen (or after 1 s at most); nothing when the picture no longer has the window's
-   size; other modes are recorded and do nothing */
+   last update 2 that differ from the window are handed to the window thread, which puts them
+   on screen at once while the call returns; nothing when the picture no longer has the
+   window's size; other modes are recorded and do nothing */
 void updateWindow(GraphWindow& window, int32_t mode);
+/* returns once everything update 2 handed over is on screen, or after 1 s at most; at once
+   without an open window */
+void waitUntilShown(GraphWindow& window);
 /* true once the user asked to close the window, which stays open; each request also queues 0, 107 */
 bool closeRequested(GraphWindow& window);
 /* closes the window; returns when the window thread has ended; nothing when none is open */
