@@ -59,8 +59,8 @@ double processSeconds() {
 }
 
 void playbackCpu(benchmark::State& state) {
-    const auto speedPercent = static_cast<int32_t>(state.range(0));
-    const int32_t rate = 48000;
+    const auto rate = static_cast<int32_t>(state.range(0));
+    const auto speedPercent = static_cast<int32_t>(state.range(1));
     for (auto _ : state) {
         TempFolder dir;
         const std::string wav = dir.file("tone.wav");
@@ -84,16 +84,18 @@ void playbackCpu(benchmark::State& state) {
         const double cpu = processSeconds() - before;
         BASS_Free();
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        std::printf("playback of a 48 kHz file at %d %%: %.2f %% of one core\n", speedPercent, 100.0 * cpu / wall);
+        std::printf("playback of a %d Hz file at %d %%: %.2f %% of one core\n", rate, speedPercent, 100.0 * cpu / wall);
     }
 }
 
 }  // namespace
 
+// 48 kHz is resampled to the 44.1 kHz device at every speed; 44.1 kHz at 100 % is copied.
 BENCHMARK(playbackCpu)
-    ->ArgName("speed")
-    ->Arg(100)
-    ->Arg(1000)
+    ->ArgNames({"rate", "speed"})
+    ->Args({48000, 100})
+    ->Args({48000, 1000})
+    ->Args({44100, 100})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
