@@ -1,9 +1,11 @@
 // The window thread and the calls that talk to it. The thread owns everything of SDL video:
-// it creates the window, pumps its events into the key queue and flags, and presents the
-// frame, an 8-bit copy of the picture that update 2 refreshes under presentLock, through the
-// window surface (only the changed rows). The logic thread never calls SDL video itself; it
-// wakes the window thread through the window wait (WindowWait.h), not through the X server.
-// Between events and frames the window thread sleeps without a timer.
+// it creates the window and pumps its events into the key queue and flags. The frame is an
+// 8-bit copy of the picture that update 2 refreshes under presentLock; only its changed rows
+// are presented. Where the kit has a path of its own to the screen (WindowPresenter.h),
+// update 2 presents through it at once, and the window thread only after an expose; else the
+// window thread presents through SDL's window surface, woken by update 2 through the window
+// wait (WindowWait.h), not through the X server. The logic thread never calls SDL video
+// itself. Between events and frames the window thread sleeps without a timer.
 #include "GraphWindow.h"
 
 #include <SDL.h>
@@ -18,6 +20,7 @@
 #include "KeyMapping.h"
 #include "MonotonicClock.h"
 #include "Windows1250.h"
+#include "WindowPresenter.h"
 #include "WindowWait.h"
 
 struct WindowInternals {
@@ -34,6 +37,9 @@ struct WindowInternals {
     int32_t startError = 0;            // kGraph* of the open
     bool quit = false;                 // the thread should close the window and end
     bool eventsGone = false;           // the thread presents no more
+    // The kit's own path to the screen, when openPresenter found one; opened and closed by
+    // the window thread, used by either thread.
+    WindowPresenter presenter;
     // Woken on a new frame and on quit; made before the thread starts, freed after it ended.
     WindowWait wait;
 };
@@ -81,17 +87,35 @@ bool fetchSurface(WindowThreadState& s) {
     return true;
 }
 
-// Converts frame rows into the window surface. Runs under presentLock: it reads the frame.
-void convertRows(WindowThreadState& s, const WindowInternals& in, int32_t firstRow, int32_t rowCount) {
-    SDL_Surface* surface = s.surface;
-    const int32_t width = std::min(in.width, surface->w);
-    const int32_t last = std::min(firstRow + rowCount, std::min(in.height, surface->h));
-    const int32_t bytesPerPixel = surface->format->BytesPerPixel;
-    // A local copy: stores into the surface cannot alias it, so the loop needs no reloads.
-    const std::array<uint32_t, 256> colours = s.colours;
+// Where converted rows go: the window surface or the presenter's image.
+struct PixelTarget {
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;          // bytes per row
+    int32_t width = 0, height = 0;
+    int32_t bytesPerPixel = 4;
+    const std::array<uint32_t, 256>* colours = nullptr;
+};
+
+PixelTarget surfaceTarget(const WindowThreadState& s) {
+    return {.pixels = static_cast<uint8_t*>(s.surface->pixels), .pitch = s.surface->pitch, .width = s.surface->w,
+            .height = s.surface->h, .bytesPerPixel = s.surface->format->BytesPerPixel, .colours = &s.colours};
+}
+
+PixelTarget presenterTarget(const WindowPresenter& p) {
+    return {.pixels = p.pixels, .pitch = p.pitch, .width = p.width, .height = p.height, .bytesPerPixel = 4,
+            .colours = &p.colours};
+}
+
+// Converts frame rows into the target. Runs under presentLock: it reads the frame.
+void convertRows(const PixelTarget& t, const WindowInternals& in, int32_t firstRow, int32_t rowCount) {
+    const int32_t width = std::min(in.width, t.width);
+    const int32_t last = std::min(firstRow + rowCount, std::min(in.height, t.height));
+    const int32_t bytesPerPixel = t.bytesPerPixel;
+    // A local copy: stores into the target cannot alias it, so the loop needs no reloads.
+    const std::array<uint32_t, 256> colours = *t.colours;
     for (int32_t y = firstRow; y < last; ++y) {
         const uint8_t* source = in.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
-        auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+        auto* target = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
         if (bytesPerPixel == 4) {
             auto* out = reinterpret_cast<uint32_t*>(target);
             for (int32_t x = 0; x < width; ++x) out[x] = colours[source[x]];
@@ -180,8 +204,9 @@ void present(WindowThreadState& s, WindowInternals& in, std::mutex& lock, std::c
             spans = takeRowSpans(in.pendingRows, kMaxPresentRects);
         }
         if (spans.empty() && serial == in.presented) return;
+        const PixelTarget target = surfaceTarget(s);
         for (const RowSpan& span : spans) {
-            convertRows(s, in, span.firstRow, span.rowCount);
+            convertRows(target, in, span.firstRow, span.rowCount);
             rects.push_back(SDL_Rect{0, span.firstRow, in.width, span.rowCount});
         }
     }
@@ -200,13 +225,47 @@ void present(WindowThreadState& s, WindowInternals& in, std::mutex& lock, std::c
     wake.notify_all();
 }
 
+// Presents what is pending through the kit's own path (under presentLock): everything when
+// whole, else the rows update 2 handed over. Returns without waiting for the screen.
+void presentOwn(WindowInternals& in, bool whole) {
+    std::vector<RowSpan> spans;
+    if (whole) {
+        std::fill(in.pendingRows.begin(), in.pendingRows.end(), uint8_t{0});
+        spans.push_back({0, in.height});
+    } else {
+        spans = takeRowSpans(in.pendingRows, kMaxPresentRects);
+    }
+    if (!spans.empty()) {
+        WindowPresenter& presenter = in.presenter;
+        presenterReady(presenter);
+        const PixelTarget target = presenterTarget(presenter);
+        std::array<PresentRect, kMaxPresentRects> rects{};
+        int32_t count = 0;
+        for (const RowSpan& span : spans) {
+            convertRows(target, in, span.firstRow, span.rowCount);
+            if (count < kMaxPresentRects) rects[static_cast<size_t>(count++)] = {0, span.firstRow, in.width, span.rowCount};
+        }
+        presentRects(presenter, rects.data(), count);
+    }
+    in.presented = in.requested;
+}
+
 void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals) {
     WindowInternals& in = *internals;
     WindowThreadState s;
     const int32_t error = createWindow(in, s);
     if (error == kGraphOk) {
-        // The window shows black before the open returns.
-        present(s, in, w.presentLock, w.presentWake);
+        std::unique_lock<std::mutex> guard(w.presentLock);
+        // No other thread uses the window system yet: the open is waiting for this one.
+        if (openPresenter(in.presenter, s.window, in.width, in.height, vgaPalette())) {
+            // The window shows black before the open returns.
+            presentOwn(in, true);
+            presenterFinish(in.presenter);
+            s.needFullPresent = 0;
+        } else {
+            guard.unlock();
+            present(s, in, w.presentLock, w.presentWake);
+        }
     }
     {
         std::lock_guard<std::mutex> guard(w.presentLock);
@@ -234,8 +293,13 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
             if (in.quit) break;
             framePending = in.requested != in.presented;
         }
+        if (s.needFullPresent && in.presenter.open) {
+            std::lock_guard<std::mutex> guard(w.presentLock);
+            presentOwn(in, true);
+            s.needFullPresent = 0;
+        }
         int32_t timeout = -1;
-        if (framePending || s.needFullPresent) {
+        if (!in.presenter.open && (framePending || s.needFullPresent)) {
             if (!s.needFullPresent || fetchSurface(s)) {
                 present(s, in, w.presentLock, w.presentWake);
                 eventsMayWait = windowEventsQueued(in.wait);
@@ -255,6 +319,10 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
         in.eventsGone = true;
     }
     w.presentWake.notify_all();
+    {
+        std::lock_guard<std::mutex> guard(w.presentLock);
+        closePresenter(in.presenter);
+    }
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -360,6 +428,10 @@ void updateWindow(GraphWindow& window, int32_t mode) {
     }
     if (!changed) return;
     ++in.requested;
+    if (in.presenter.open) {
+        presentOwn(in, false);
+        return;
+    }
     // Woken while this thread still held the lock, the window thread would only block on it.
     guard.unlock();
     // The window thread presents while this thread goes on: waiting for it here would cost
@@ -371,6 +443,10 @@ void waitUntilShown(GraphWindow& window) {
     if (!window.open.load() || !window.internals) return;
     WindowInternals& in = *window.internals;
     std::unique_lock<std::mutex> guard(window.presentLock);
+    if (in.presenter.open) {
+        presenterFinish(in.presenter);
+        return;
+    }
     const uint64_t serial = in.requested;
     window.presentWake.wait_for(guard, kPresentTimeout, [&] { return in.presented >= serial || in.eventsGone; });
 }

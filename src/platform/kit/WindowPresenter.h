@@ -1,0 +1,49 @@
+// The kit's own way of putting the frame on screen, where the system offers one: on X11 a
+// connection of its own and an image in shared memory. A present then neither waits for the
+// X server (the image is known to be read once the server's completion event is there, which
+// the next present finds already queued) nor goes through the window thread, which waits on
+// SDL's connection and would be woken by every reply on it. Without one (Windows, a display
+// other than X11, no MIT-SHM, a remote X server) openPresenter fails and the window thread
+// presents through SDL's window surface. One header, one twin per system.
+// Part of the window kit (platform/kit): may use the picture and the system twins, never the
+// audio engine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct SDL_Window;
+
+struct PresentRect {
+    int32_t x, y, width, height;  // pixels
+};
+
+struct WindowPresenter {
+    bool open = false;
+    void* display = nullptr;      // POSIX: the kit's own X connection
+    void* image = nullptr;        // POSIX: its XImage, in shared memory
+    void* segment = nullptr;      // POSIX: the image's XShmSegmentInfo
+    void* gc = nullptr;           // POSIX: the graphics context for the window
+    unsigned long window = 0;     // POSIX: the window's X id
+    int32_t completionEvent = 0;  // POSIX: the event type of a finished put
+    bool putUnread = false;       // a put the server may still be reading the image for
+    // The image: what convertRows writes into, the window's size.
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;            // bytes per row
+    int32_t width = 0, height = 0;
+    std::array<uint32_t, 256> colours{};  // palette entries in the image's pixel format
+};
+
+/* window thread, right after making the window and before any other thread can use the
+   window system: opens the kit's own path to window, palette[i] being entry i as RGB; false
+   (nothing to close) where there is none */
+bool openPresenter(WindowPresenter& presenter, SDL_Window* window, int32_t width, int32_t height,
+                   const std::array<std::array<uint8_t, 3>, 256>& palette);
+/* waits until the server no longer reads the image, so that its pixels may be written */
+void presenterReady(WindowPresenter& presenter);
+/* puts the rectangles of the image on the window; returns without waiting for the server */
+void presentRects(WindowPresenter& presenter, const PresentRect* rects, int32_t count);
+/* returns once everything put is on screen */
+void presenterFinish(WindowPresenter& presenter);
+/* window thread, before the window is destroyed */
+void closePresenter(WindowPresenter& presenter);
