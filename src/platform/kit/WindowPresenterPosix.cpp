@@ -134,7 +134,7 @@ void presenterReady(WindowPresenter& p) {
     if (!p.open || !p.putUnread) return;
     auto* display = static_cast<Display*>(p.display);
     XEvent event;
-    // Nothing else reads this connection, and the server sends it nothing but completions:
+    // Nothing else reads this connection, and it asked for no events but completions:
     // normally the one awaited came long ago and is taken without blocking.
     if (XCheckTypedEvent(display, p.completionEvent, &event) == 0) {
         XIfEvent(display, &event,
@@ -142,6 +142,9 @@ void presenterReady(WindowPresenter& p) {
                  reinterpret_cast<XPointer>(&p.completionEvent));
     }
     p.putUnread = false;
+    // The server sends every client a keyboard's MappingNotify: read by the check above, such
+    // events are dropped instead of piling up.
+    while (QLength(display) > 0) XNextEvent(display, &event);
 }
 
 void presentRects(WindowPresenter& p, const PresentRect* rects, int32_t count) {
