@@ -1,6 +1,6 @@
 // Cost of update 2 into a real window (run it against an X server, e.g. Xvfb): the whole
 // picture changed, or only a status-band-sized strip of 16 rows, at three window sizes.
-// Each update waits until the window thread has presented, so this is the full round trip.
+// Each update is followed by waitUntilShown, so this is the full round trip to the screen.
 #include <benchmark/benchmark.h>
 
 #include "BenchWindow.h"
@@ -40,6 +40,7 @@ void presentBench(benchmark::State& state, bool full) {
             setViewport(p, 0, 0, p.width - 1, p.height - 1, 0);
         }
         updateWindow(w, 2);
+        waitUntilShown(w);
     }
 }
 
