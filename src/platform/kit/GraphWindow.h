@@ -1,9 +1,11 @@
-// The kit's one window: a window thread owns SDL video (window, events, presenting), the
-// logic thread draws into the picture and asks for update 2. Keys reach the logic thread
-// through the key queue; Shift and the close request through two flags. Every key and every
-// change of Shift is stamped with the monotonic clock when the window thread receives it,
-// which it does within a millisecond: it sleeps on the window system's events, not a poll. Drawing calls are
-// Picture's (pass window.picture); this file only opens, presents, reads keys and closes.
+// The kit's one window: a window thread owns SDL video (window, events), the logic thread
+// draws into the picture and asks for update 2, which presents it (on X11 through the kit's
+// own connection, WindowPresenter.h; elsewhere by handing it to the window thread). Keys
+// reach the logic thread through the key queue; Shift and the close request through two
+// flags. Every key and every change of Shift is stamped with the monotonic clock when the
+// window thread receives it, which it does within a millisecond: it sleeps on the window
+// system's events, not a poll. Drawing calls are Picture's (pass window.picture); this file
+// only opens, presents, reads keys and closes.
 // Part of the window kit (platform/kit): may use the picture and the system twins, never the
 // audio engine.
 #pragma once
