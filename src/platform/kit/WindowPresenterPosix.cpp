@@ -7,17 +7,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#endif
 
 #include <bit>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
 bool attachFailed = false;
@@ -61,6 +58,21 @@ bool attachSegment(Display* display, XShmSegmentInfo& segment, size_t bytes) {
     return true;
 }
 
+// The display SDL's window is on and its X id; false when SDL's window is not an X11 one.
+bool sdlX11Window(SDL_Window* window, const char*& displayName, unsigned long& id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem != SDL_SYSWM_X11) return false;
+    displayName = DisplayString(info.info.x11.display);
+    id = info.info.x11.window;
+    return true;
+#else
+    return false;
+#endif
+}
+
 void release(WindowPresenter& p) {
     auto* display = static_cast<Display*>(p.display);
     auto* segment = static_cast<XShmSegmentInfo*>(p.segment);
@@ -83,13 +95,11 @@ void release(WindowPresenter& p) {
 bool openPresenter(WindowPresenter& p, SDL_Window* window, int32_t width, int32_t height,
                    const std::array<std::array<uint8_t, 3>, 256>& palette) {
     p = WindowPresenter{};
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-    Display* display = XOpenDisplay(DisplayString(info.info.x11.display));
+    const char* displayName = nullptr;
+    if (!sdlX11Window(window, displayName, p.window)) return false;
+    Display* display = XOpenDisplay(displayName);
     if (display == nullptr) return false;
     p.display = display;
-    p.window = info.info.x11.window;
     XWindowAttributes attributes{};
     if (XShmQueryExtension(display) == 0 || XGetWindowAttributes(display, p.window, &attributes) == 0 ||
         attributes.visual == nullptr ||
@@ -169,14 +179,3 @@ void closePresenter(WindowPresenter& p) {
     release(p);
 }
 
-#else
-
-bool openPresenter(WindowPresenter&, SDL_Window*, int32_t, int32_t, const std::array<std::array<uint8_t, 3>, 256>&) {
-    return false;
-}
-void presenterReady(WindowPresenter&) {}
-void presentRects(WindowPresenter&, const PresentRect*, int32_t) {}
-void presenterFinish(WindowPresenter&) {}
-void closePresenter(WindowPresenter&) {}
-
-#endif
