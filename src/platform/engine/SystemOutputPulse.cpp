@@ -22,9 +22,12 @@ constexpr int32_t kFrameBytes = kChannels * 4;  // 32-bit float
 constexpr int32_t kChunkFrames = 512;           // the engine's render chunk
 // What the server keeps queued: enough for PipeWire's usual 21 ms quantum with room to spare,
 // small enough that a seek or a pause is heard soon. The heard position does not depend on it.
-// Refills are asked for in half of it: each request wakes the loop's thread.
-constexpr double kTargetSeconds = 0.040;
-constexpr double kRequestSeconds = 0.020;
+// Refills are asked for 15 ms at a time: each request wakes the loop's thread. With
+// ADJUST_LATENCY the server gives its sink (target - 2 x request) / 2 of it, here 10 ms; a
+// request of half the target left the sink nothing, and the server then ran its sink at its
+// shortest latency (0.5 ms on the null sink), at about 10 % of a core.
+constexpr double kTargetSeconds = 0.050;
+constexpr double kRequestSeconds = 0.015;
 constexpr int64_t kTimingEvery = 50000000;  // ns
 
 struct PulseOutput {
