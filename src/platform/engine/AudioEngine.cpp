@@ -58,19 +58,19 @@ EngineStream* findStream(BassHandle handle) {
     return nullptr;
 }
 
-float sampleValue(const EngineStream& stream, int64_t index) {
-    return static_cast<float>(stream.samples[index]) / 32768.0f;
+// Samples first to first + count - 1 as floats into out, silence outside the recording.
+void readSamples(const EngineStream& stream, int64_t first, int32_t count, float* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t index = first + i;
+        out[i] = index >= 0 && index < stream.length ? static_cast<float>(stream.samples[index]) / 32768.0f : 0.0f;
+    }
 }
 
 long feedResampler(void* data, float** block) {
     EngineStream& stream = *static_cast<EngineStream*>(data);
     // Past the end the resampler gets silence, so it never sees an end of input and the
     // output simply stops being mixed at the last sample's frame.
-    for (int32_t i = 0; i < kInputBlock; ++i) {
-        const int64_t index = stream.feedSample + i;
-        stream.input[static_cast<size_t>(i)] =
-            index >= 0 && index < stream.length ? sampleValue(stream, index) : 0.0f;
-    }
+    readSamples(stream, stream.feedSample, kInputBlock, stream.input.data());
     stream.feedSample += kInputBlock;
     *block = stream.input.data();
     return kInputBlock;
@@ -79,16 +79,6 @@ long feedResampler(void* data, float** block) {
 double conversionRatio(const EngineStream& stream) {
     return std::clamp(static_cast<double>(engine.format.frequency) / stream.rate, kMinRatio,
                       kMaxRatio);
-}
-
-// At the device's own rate the samples are the output: copied, not filtered (frames <=
-// the render buffer; renderSample is whole while copying).
-void copySamples(const EngineStream& stream, int32_t frames) {
-    const auto first = static_cast<int64_t>(stream.renderSample);
-    for (int32_t i = 0; i < frames; ++i) {
-        const int64_t index = first + i;
-        engine.render[static_cast<size_t>(i)] = index < stream.length ? sampleValue(stream, index) : 0.0f;
-    }
 }
 
 // Leaves copying for the resampler at the same sample: it restarts kPrimingSamples earlier
@@ -143,7 +133,9 @@ void renderStream(EngineStream& stream, int64_t startFrame, int32_t frames, int6
     }
     long got = 0;
     if (stream.copying) {
-        copySamples(stream, wanted);
+        // At the device's own rate the samples are the output, unfiltered (renderSample is
+        // whole while copying).
+        readSamples(stream, static_cast<int64_t>(stream.renderSample), wanted, engine.render.data());
         got = wanted;
     } else if (wanted > 0) {
         got = std::max(src_callback_read(stream.resampler, ratio, wanted, engine.render.data()), 0L);

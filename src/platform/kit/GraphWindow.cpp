@@ -189,6 +189,13 @@ int32_t createWindow(WindowInternals& in, WindowThreadState& s) {
     return kGraphOk;
 }
 
+// The rows due (under presentLock), taken from the pending ones: all of them when whole.
+std::vector<RowSpan> takeDueRows(WindowInternals& in, bool whole) {
+    if (!whole) return takeRowSpans(in.pendingRows, kMaxPresentRects);
+    std::fill(in.pendingRows.begin(), in.pendingRows.end(), uint8_t{0});
+    return {RowSpan{0, in.height}};
+}
+
 // Presents what is pending: everything after an expose, else the rows update 2 handed over.
 void present(WindowThreadState& s, WindowInternals& in, std::mutex& lock, std::condition_variable& wake) {
     std::vector<SDL_Rect> rects;
@@ -196,13 +203,7 @@ void present(WindowThreadState& s, WindowInternals& in, std::mutex& lock, std::c
     {
         std::lock_guard<std::mutex> guard(lock);
         serial = in.requested;
-        std::vector<RowSpan> spans;
-        if (s.needFullPresent) {
-            std::fill(in.pendingRows.begin(), in.pendingRows.end(), uint8_t{0});
-            spans.push_back({0, in.height});
-        } else {
-            spans = takeRowSpans(in.pendingRows, kMaxPresentRects);
-        }
+        const std::vector<RowSpan> spans = takeDueRows(in, s.needFullPresent != 0);
         if (spans.empty() && serial == in.presented) return;
         const PixelTarget target = surfaceTarget(s);
         for (const RowSpan& span : spans) {
@@ -228,24 +229,17 @@ void present(WindowThreadState& s, WindowInternals& in, std::mutex& lock, std::c
 // Presents what is pending through the kit's own path (under presentLock): everything when
 // whole, else the rows update 2 handed over. Returns without waiting for the screen.
 void presentOwn(WindowInternals& in, bool whole) {
-    std::vector<RowSpan> spans;
-    if (whole) {
-        std::fill(in.pendingRows.begin(), in.pendingRows.end(), uint8_t{0});
-        spans.push_back({0, in.height});
-    } else {
-        spans = takeRowSpans(in.pendingRows, kMaxPresentRects);
-    }
+    const std::vector<RowSpan> spans = takeDueRows(in, whole);
     if (!spans.empty()) {
         WindowPresenter& presenter = in.presenter;
-        presenterReady(presenter);
+        presenterWait(presenter);
         const PixelTarget target = presenterTarget(presenter);
-        std::array<PresentRect, kMaxPresentRects> rects{};
-        int32_t count = 0;
+        std::vector<PresentRect> rects;
         for (const RowSpan& span : spans) {
             convertRows(target, in, span.firstRow, span.rowCount);
-            if (count < kMaxPresentRects) rects[static_cast<size_t>(count++)] = {0, span.firstRow, in.width, span.rowCount};
+            rects.push_back({0, span.firstRow, in.width, span.rowCount});
         }
-        presentRects(presenter, rects.data(), count);
+        presentRects(presenter, rects.data(), static_cast<int32_t>(rects.size()));
     }
     in.presented = in.requested;
 }
@@ -260,7 +254,7 @@ void windowThreadMain(GraphWindow& w, std::shared_ptr<WindowInternals> internals
         if (openPresenter(in.presenter, s.window, in.width, in.height, vgaPalette())) {
             // The window shows black before the open returns.
             presentOwn(in, true);
-            presenterFinish(in.presenter);
+            presenterWait(in.presenter);
             s.needFullPresent = 0;
         } else {
             guard.unlock();
@@ -444,7 +438,7 @@ void waitUntilShown(GraphWindow& window) {
     WindowInternals& in = *window.internals;
     std::unique_lock<std::mutex> guard(window.presentLock);
     if (in.presenter.open) {
-        presenterFinish(in.presenter);
+        presenterWait(in.presenter);
         return;
     }
     const uint64_t serial = in.requested;

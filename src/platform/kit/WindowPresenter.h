@@ -39,11 +39,10 @@ struct WindowPresenter {
    (nothing to close) where there is none */
 bool openPresenter(WindowPresenter& presenter, SDL_Window* window, int32_t width, int32_t height,
                    const std::array<std::array<uint8_t, 3>, 256>& palette);
-/* waits until the server no longer reads the image, so that its pixels may be written */
-void presenterReady(WindowPresenter& presenter);
+/* returns once the server has read everything put: it is on screen, and the image's pixels
+   may be written */
+void presenterWait(WindowPresenter& presenter);
 /* puts the rectangles of the image on the window; returns without waiting for the server */
 void presentRects(WindowPresenter& presenter, const PresentRect* rects, int32_t count);
-/* returns once everything put is on screen */
-void presenterFinish(WindowPresenter& presenter);
 /* window thread, before the window is destroyed */
 void closePresenter(WindowPresenter& presenter);

@@ -140,7 +140,7 @@ bool openPresenter(WindowPresenter& p, SDL_Window* window, int32_t width, int32_
     return true;
 }
 
-void presenterReady(WindowPresenter& p) {
+void presenterWait(WindowPresenter& p) {
     if (!p.open || !p.putUnread) return;
     auto* display = static_cast<Display*>(p.display);
     XEvent event;
@@ -171,11 +171,9 @@ void presentRects(WindowPresenter& p, const PresentRect* rects, int32_t count) {
     p.putUnread = true;
 }
 
-void presenterFinish(WindowPresenter& p) { presenterReady(p); }
-
 void closePresenter(WindowPresenter& p) {
     if (!p.open) return;
-    presenterReady(p);
+    presenterWait(p);
     release(p);
 }
 

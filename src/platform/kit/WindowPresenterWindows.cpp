@@ -5,7 +5,6 @@
 bool openPresenter(WindowPresenter&, SDL_Window*, int32_t, int32_t, const std::array<std::array<uint8_t, 3>, 256>&) {
     return false;
 }
-void presenterReady(WindowPresenter&) {}
+void presenterWait(WindowPresenter&) {}
 void presentRects(WindowPresenter&, const PresentRect*, int32_t) {}
-void presenterFinish(WindowPresenter&) {}
 void closePresenter(WindowPresenter&) {}
