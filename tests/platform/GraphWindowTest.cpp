@@ -206,6 +206,51 @@ TEST_F(RealWindow, ScreenshotEqualsThePictureAfterFullAndPartialUpdates) {
     EXPECT_EQ(screenMismatches(), 0);
 }
 
+TEST_F(RealWindow, OnePixelChangedAnywhereInARowReachesTheWindow) {
+    // A width that is no multiple of the blocks compared, so that the last block is short.
+    const int32_t w = 803, h = 120;
+    open(w, h);
+    Picture& p = window.picture;
+    const auto dot = [&](int32_t x, int32_t y) {
+        moveTo(p, x, y);
+        lineTo(p, x, y);
+        ASSERT_EQ(p.pixels[static_cast<size_t>(y * w + x)], p.colour);
+    };
+    setColour(p, 168, 168, 168);
+    for (int32_t y = 0; y < h; y += 3) {
+        moveTo(p, 0, y);
+        lineTo(p, w - 1, y);
+    }
+    updateWindow(window, 2);
+    waitUntilShown(window);
+    ASSERT_EQ(screenMismatches(), 0);
+    // Column by column, then several in one row and in neighbouring rows of one band.
+    const int32_t columns[] = {0, 1, 31, 32, 33, 63, 64, 400, 799, 800, 801, 802};
+    int32_t row = 10;
+    for (int32_t x : columns) {
+        setColour(p, 255, 255, 0);
+        dot(x, row);
+        updateWindow(window, 2);
+        waitUntilShown(window);
+        ASSERT_EQ(screenMismatches(), 0) << "column " << x;
+        row += 7;
+    }
+    setColour(p, 255, 0, 0);
+    dot(2, 100);
+    dot(700, 100);
+    dot(40, 101);
+    dot(802, 103);
+    updateWindow(window, 2);
+    waitUntilShown(window);
+    EXPECT_EQ(screenMismatches(), 0);
+    // Back to what the window showed before, in one of those places.
+    setColour(p, 168, 168, 168);
+    dot(700, 100);
+    updateWindow(window, 2);
+    waitUntilShown(window);
+    EXPECT_EQ(screenMismatches(), 0);
+}
+
 TEST_F(RealWindow, KeysArriveAsTheirBytes) {
     open(400, 300);
     focus();

@@ -19,6 +19,7 @@
 #include "DisplayDriver.h"
 #include "KeyMapping.h"
 #include "MonotonicClock.h"
+#include "PaletteConversion.h"
 #include "Windows1250.h"
 #include "WindowPresenter.h"
 #include "WindowWait.h"
@@ -65,7 +66,7 @@ constexpr int32_t kSurfaceRetryMilliseconds = 4;
 struct WindowThreadState {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;
-    std::array<uint32_t, 256> colours{};  // palette entries in the surface's pixel format
+    PixelColours colours;                  // palette entries in the surface's pixel format
     int32_t leftShift = 0, rightShift = 0;
     uint32_t lastKeyModifiers = 0;         // modifiers of the latest key-down, for its text input
     int64_t lastKeyDownAt = 0;             // monotonic ns of that key-down, for its text input
@@ -83,7 +84,10 @@ bool fetchSurface(WindowThreadState& s) {
     s.surface = SDL_GetWindowSurface(s.window);
     if (s.surface == nullptr) return false;
     const auto& palette = vgaPalette();
-    for (size_t i = 0; i < 256; ++i) s.colours[i] = SDL_MapRGB(s.surface->format, palette[i][0], palette[i][1], palette[i][2]);
+    for (size_t i = 0; i < 256; ++i) {
+        s.colours.entries[i] = SDL_MapRGB(s.surface->format, palette[i][0], palette[i][1], palette[i][2]);
+    }
+    preparePixelColours(s.colours);
     return true;
 }
 
@@ -93,7 +97,7 @@ struct PixelTarget {
     int32_t pitch = 0;          // bytes per row
     int32_t width = 0, height = 0;
     int32_t bytesPerPixel = 4;
-    const std::array<uint32_t, 256>* colours = nullptr;
+    const PixelColours* colours = nullptr;
 };
 
 PixelTarget surfaceTarget(const WindowThreadState& s) {
@@ -111,16 +115,14 @@ void convertRows(const PixelTarget& t, const WindowInternals& in, int32_t firstR
     const int32_t width = std::min(in.width, t.width);
     const int32_t last = std::min(firstRow + rowCount, std::min(in.height, t.height));
     const int32_t bytesPerPixel = t.bytesPerPixel;
-    // A local copy: stores into the target cannot alias it, so the loop needs no reloads.
-    const std::array<uint32_t, 256> colours = *t.colours;
     for (int32_t y = firstRow; y < last; ++y) {
         const uint8_t* source = in.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
         auto* target = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
         if (bytesPerPixel == 4) {
-            auto* out = reinterpret_cast<uint32_t*>(target);
-            for (int32_t x = 0; x < width; ++x) out[x] = colours[source[x]];
+            convertPaletteRow(*t.colours, source, reinterpret_cast<uint32_t*>(target), width);
         } else {
-            for (int32_t x = 0; x < width; ++x) std::memcpy(target + x * bytesPerPixel, &colours[source[x]], static_cast<size_t>(bytesPerPixel));
+            const auto& entries = t.colours->entries;
+            for (int32_t x = 0; x < width; ++x) std::memcpy(target + x * bytesPerPixel, &entries[source[x]], static_cast<size_t>(bytesPerPixel));
         }
     }
 }

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+#include "PaletteConversion.h"
+
 struct SDL_Window;
 
 struct PresentRect {
@@ -31,7 +33,7 @@ struct WindowPresenter {
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;            // bytes per row
     int32_t width = 0, height = 0;
-    std::array<uint32_t, 256> colours{};  // palette entries in the image's pixel format
+    PixelColours colours;         // palette entries in the image's pixel format
 };
 
 /* window thread, right after making the window and before any other thread can use the

@@ -133,9 +133,10 @@ bool openPresenter(WindowPresenter& p, SDL_Window* window, int32_t width, int32_
     p.width = width;
     p.height = height;
     for (size_t i = 0; i < 256; ++i) {
-        p.colours[i] = channel(palette[i][0], image->red_mask) | channel(palette[i][1], image->green_mask) |
-                       channel(palette[i][2], image->blue_mask);
+        p.colours.entries[i] = channel(palette[i][0], image->red_mask) | channel(palette[i][1], image->green_mask) |
+                               channel(palette[i][2], image->blue_mask);
     }
+    preparePixelColours(p.colours);
     p.open = true;
     return true;
 }
