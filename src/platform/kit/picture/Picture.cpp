@@ -179,6 +179,9 @@ uint8_t nearestColour(uint8_t r, uint8_t g, uint8_t b) {
         const auto& e = palette[static_cast<size_t>(i)];
         int32_t dr = int32_t{e[0]} - r, dg = int32_t{e[1]} - g, db = int32_t{e[2]} - b;
         int32_t d = dr * dr + dg * dg + db * db;
+        // Nothing comes nearer than the entry itself, and a tie keeps the lower index: every
+        // colour the views use is one of the first entries.
+        if (d == 0) return static_cast<uint8_t>(i);
         if (d < bestDistance) {  // strictly smaller: a tie keeps the lower index
             bestDistance = d;
             best = i;
