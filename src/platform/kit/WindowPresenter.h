@@ -22,11 +22,12 @@ struct PresentRect {
 
 struct WindowPresenter {
     bool open = false;
-    void* display = nullptr;      // POSIX: the kit's own X connection
-    void* image = nullptr;        // POSIX: its XImage, in shared memory
-    void* segment = nullptr;      // POSIX: the image's XShmSegmentInfo
-    void* gc = nullptr;           // POSIX: the graphics context for the window
+    void* connection = nullptr;   // POSIX: the kit's own XCB connection
+    void* memory = nullptr;       // POSIX: the image's pixels, memory shared with the X server
+    uint32_t segment = 0;         // POSIX: the server's id of that memory
+    uint32_t gc = 0;              // POSIX: the graphics context for the window
     unsigned long window = 0;     // POSIX: the window's X id
+    uint8_t depth = 0;            // POSIX: the window's depth, bits
     int32_t completionEvent = 0;  // POSIX: the event type of a finished put
     bool putUnread = false;       // a put the server may still be reading the image for
     // The image: what convertRows writes into, the window's size.
