@@ -70,12 +70,15 @@ bool windowVisual(xcb_connection_t* c, xcb_window_t window, uint8_t& depth, xcb_
     return found;
 }
 
-// The bits a pixel of an image of this depth takes on the server; 0 when it names none.
-uint8_t bitsPerPixel(xcb_connection_t* c, uint8_t depth) {
+// True when the server lays an image of this depth out as rows of width 32-bit pixels with
+// nothing between them: 32 bits a pixel, rows padded to no more than whole pixels.
+bool wordPixels(xcb_connection_t* c, uint8_t depth, int32_t width) {
     for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem > 0; xcb_format_next(&f)) {
-        if (f.data->depth == depth) return f.data->bits_per_pixel;
+        if (f.data->depth != depth) continue;
+        return f.data->bits_per_pixel == 32 && f.data->scanline_pad > 0 &&
+               (static_cast<int64_t>(width) * 32) % f.data->scanline_pad == 0;
     }
-    return 0;
+    return false;
 }
 
 // Shares bytes of new memory with the server. A server that cannot map it (a remote one)
@@ -132,10 +135,9 @@ bool openPresenter(WindowPresenter& p, SDL_Window* window, int32_t width, int32_
     xcb_visualtype_t visual{};
     const bool usable = shm != nullptr && shm->present != 0 && windowVisual(c, id, p.depth, visual) &&
                         (visual._class == XCB_VISUAL_CLASS_TRUE_COLOR || visual._class == XCB_VISUAL_CLASS_DIRECT_COLOR) &&
-                        bitsPerPixel(c, p.depth) == 32 &&
+                        wordPixels(c, p.depth, width) &&
                         xcb_get_setup(c)->image_byte_order ==
                             (std::endian::native == std::endian::little ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
-    // 32 bits a pixel: every row is whole words long, whatever the server pads to.
     if (!usable || !attachSegment(p, c, static_cast<size_t>(width) * 4 * static_cast<size_t>(height))) {
         release(p);
         return false;
