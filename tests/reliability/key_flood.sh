@@ -37,8 +37,10 @@ if relyWaitForFile "$dir/talk.srt.srt" 15; then
     saved=$(date +%s.%N)
     entries=$(grep -ac -- ' --> ' "$dir/talk.srt.srt")
     [ "$entries" = 200 ] || relyFail "flood: saved $entries entries, wanted 200"
-    # Some of the typed text got through to the texts.
-    if ! tr -d '\r' <"$dir/talk.srt.srt" | grep -aqE '^line [0-9]+[a-z0-9 ]+$'; then
+    # Some of the typed text got through to the texts. Counted, not grep -q: a grep that
+    # stops at the first match can end tr with SIGPIPE, which pipefail takes for a failure.
+    typed=$(tr -d '\r' <"$dir/talk.srt.srt" | grep -acE '^line [0-9]+[a-z0-9 ]+$')
+    if [ "${typed:-0}" -eq 0 ]; then
         relyFail "flood: no typed character reached a text"
         # What the texts hold instead, to tell dropped keys from mistyped ones.
         tr -d '\r' <"$dir/talk.srt.srt" | grep -a '^line ' | grep -avxE 'line [0-9]+' | head -n 10 | cat -v >&2
