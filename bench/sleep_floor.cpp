@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const auto start = std::chrono::steady_clock::now();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[1]));
+    const auto end = start + std::chrono::duration<double>(std::atof(argv[1]));
     std::vector<std::thread> threads;
     for (int i = 2; i < argc; ++i) {
         const double rate = std::atof(argv[i]);

@@ -236,12 +236,15 @@ void presentOwn(WindowInternals& in, bool whole) {
         WindowPresenter& presenter = in.presenter;
         presenterWait(presenter);
         const PixelTarget target = presenterTarget(presenter);
-        std::vector<PresentRect> rects;
+        // At most kMaxPresentRects spans: the rectangles need no allocation in the 20 ms loop.
+        std::array<PresentRect, kMaxPresentRects> rects{};
+        int32_t count = 0;
         for (const RowSpan& span : spans) {
+            if (count == kMaxPresentRects) break;
             convertRows(target, in, span.firstRow, span.rowCount);
-            rects.push_back({0, span.firstRow, in.width, span.rowCount});
+            rects[static_cast<size_t>(count++)] = {0, span.firstRow, in.width, span.rowCount};
         }
-        presentRects(presenter, rects.data(), static_cast<int32_t>(rects.size()));
+        presentRects(presenter, rects.data(), count);
     }
     in.presented = in.requested;
 }

@@ -23,22 +23,21 @@ struct PresentRect {
 struct WindowPresenter {
     bool open = false;
     void* connection = nullptr;   // POSIX: the kit's own XCB connection
-    void* memory = nullptr;       // POSIX: the image's pixels, memory shared with the X server
-    uint32_t segment = 0;         // POSIX: the server's id of that memory
+    uint32_t segment = 0;         // POSIX: the server's id of the image's memory
     uint32_t gc = 0;              // POSIX: the graphics context for the window
     unsigned long window = 0;     // POSIX: the window's X id
     uint8_t depth = 0;            // POSIX: the window's depth, bits
     int32_t completionEvent = 0;  // POSIX: the event type of a finished put
     bool putUnread = false;       // a put the server may still be reading the image for
-    // The image: what convertRows writes into, the window's size.
+    // The image: what convertRows writes into, the window's size; on POSIX memory shared with
+    // the X server.
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;            // bytes per row
     int32_t width = 0, height = 0;
     PixelColours colours;         // palette entries in the image's pixel format
 };
 
-/* window thread, right after making the window and before any other thread can use the
-   window system: opens the kit's own path to window, palette[i] being entry i as RGB; false
+/* window thread, right after making the window: opens the kit's own path to window, palette[i] being entry i as RGB; false
    (nothing to close) where there is none */
 bool openPresenter(WindowPresenter& presenter, SDL_Window* window, int32_t width, int32_t height,
                    const std::array<std::array<uint8_t, 3>, 256>& palette);

@@ -100,7 +100,7 @@ bool attachSegment(WindowPresenter& p, xcb_connection_t* c, size_t bytes) {
         shmdt(memory);
         return false;
     }
-    p.memory = memory;
+    p.pixels = static_cast<uint8_t*>(memory);
     p.segment = segment;
     return true;
 }
@@ -113,7 +113,7 @@ void release(WindowPresenter& p) {
         xcb_flush(c);
         xcb_disconnect(c);
     }
-    if (p.memory != nullptr) shmdt(p.memory);
+    if (p.pixels != nullptr) shmdt(p.pixels);
     p = WindowPresenter{};
 }
 
@@ -146,7 +146,6 @@ bool openPresenter(WindowPresenter& p, SDL_Window* window, int32_t width, int32_
     const uint32_t noExposures = 0;
     xcb_create_gc(c, p.gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     p.completionEvent = shm->first_event + XCB_SHM_COMPLETION;
-    p.pixels = static_cast<uint8_t*>(p.memory);
     p.pitch = width * 4;
     p.width = width;
     p.height = height;
