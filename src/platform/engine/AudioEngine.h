@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "AudioOutputFormat.h"
+
 using BassDword = uint32_t;
 using BassQword = uint64_t;
 using BassBool = int32_t;
@@ -110,12 +112,6 @@ BassBool BASS_ChannelPlay(BassHandle handle, BassBool restart);
 /* 0 unless the stream was playing */
 BassBool BASS_ChannelPause(BassHandle handle);
 
-struct AudioOutputFormat {
-    int32_t frequency = 0;       // Hz
-    int32_t channels = 0;        // interleaved, every channel carries the same mono mix
-    int32_t bytesPerSample = 0;  // 4: 32-bit float, 2: signed 16-bit (native byte order)
-    int32_t bufferFrames = 0;    // frames per device buffer
-};
 
 /* the format the output was opened with; all 0 while the engine is down */
 AudioOutputFormat audioOutputFormat();

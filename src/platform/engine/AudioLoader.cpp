@@ -1,12 +1,13 @@
 // The polled loader: a decode on a thread of its own that the logic thread starts, polls
 // for progress and finishes into a stream. The stream itself is made as
-// BASS_StreamCreateFile makes it; no output or SDL here.
+// BASS_StreamCreateFile makes it (the mixer's createStream); no output or SDL here.
 #include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
 
 #include "AudioEngine.h"
+#include "AudioMixer.h"
 #include "EngineState.h"
 
 using namespace engine_state;
@@ -18,19 +19,6 @@ void runLoad(PendingLoad& load) {
 }
 
 }  // namespace
-
-std::shared_ptr<const DecodedAudio> engine_state::endLoad(PendingLoad& load) {
-    if (load.worker.joinable()) {
-        load.worker.join();
-    }
-    std::shared_ptr<const DecodedAudio> audio =
-        load.shared ? std::move(load.shared) : keepDecode(load.path, std::move(load.audio), load.decoded);
-    load.active = false;
-    load.shared = nullptr;
-    load.audio = nullptr;
-    load.path.clear();
-    return audio;
-}
 
 BassBool audioLoadBegin(const void* file, BassDword flags) {
     PendingLoad& load = engine.load;

@@ -1,6 +1,7 @@
 // The engine's shared record: the streams, the output's format and clock, the decoded
-// samples shared between streams and the pending load. Internal to the engine's files
-// (AudioEngine.cpp, AudioLoader.cpp); nothing outside the engine includes it.
+// samples shared between streams and the pending load, with the functions that work on the
+// record alone. Internal to the engine's core (the call shapes, the loader, the mixer);
+// neither the decoders nor the outputs include it.
 // Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once
 
@@ -96,6 +97,15 @@ struct Engine {
 
 extern Engine engine;  // one per process, as the calls have no engine argument
 
+// Holds the output's lock for a scope.
+class OutputLock {
+public:
+    OutputLock() { engine.output->lock(); }
+    ~OutputLock() { engine.output->unlock(); }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+};
+
 /* a slot with no stream, or null when all are taken (under no lock: the logic thread only) */
 EngineStream* freeSlot();
 /* what BASS_StreamCreateFile accepts: a file name, nothing in memory, no offset or length */
@@ -105,8 +115,6 @@ std::shared_ptr<const DecodedAudio> sharedDecode(const std::string& path);
 /* registers a finished decode so that further streams on path share it; null when it failed */
 std::shared_ptr<const DecodedAudio> keepDecode(const std::string& path, std::shared_ptr<DecodedAudio> audio,
                                                bool decoded);
-/* a stream on audio in a free slot; 0 when none is free or the resampler cannot be made */
-BassHandle createStream(std::shared_ptr<const DecodedAudio> audio, BassDword flags);
 /* ends a pending load: waits for its decode and gives its result, null when it failed */
 std::shared_ptr<const DecodedAudio> endLoad(PendingLoad& load);
 

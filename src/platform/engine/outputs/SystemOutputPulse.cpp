@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 
 #include "AudioOutput.h"
 #include "MonotonicClock.h"
@@ -225,27 +224,20 @@ void setPulseIdle(bool idle) {
     fill();
 }
 
+void preparePulse() {
+    // libpulse prints its errors on stderr unless told to send them to the system log; it
+    // reads this when it first logs, in SDL's use of it as in ours.
+    setenv("PULSE_LOG_SYSLOG", "1", 1);
+}
+
+}  // namespace
+
 const AudioOutputDriver pulseOutput = {.name = "pulse",
+                                       .asked = {"pulseaudio", "pipewire"},
+                                       .prepare = preparePulse,
                                        .open = openPulse,
                                        .close = closePulse,
                                        .lock = lockPulse,
                                        .unlock = unlockPulse,
                                        .setIdle = setPulseIdle,
                                        .readClock = readPulseClock};
-
-}  // namespace
-
-const AudioOutputDriver* systemOutput() {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver == nullptr || driver[0] == '\0' || strcasecmp(driver, "pulseaudio") == 0 ||
-        strcasecmp(driver, "pipewire") == 0) {
-        return &pulseOutput;
-    }
-    return nullptr;
-}
-
-void prepareSystemOutput() {
-    // libpulse prints its errors on stderr unless told to send them to the system log; it
-    // reads this when it first logs, in SDL's use of it as in ours.
-    setenv("PULSE_LOG_SYSLOG", "1", 1);
-}

@@ -227,22 +227,14 @@ void setWasapiIdle(bool idle) {
     wasapi.client->Start();
 }
 
+}  // namespace
+
 const AudioOutputDriver wasapiOutput = {.name = "wasapi",
+                                        .asked = {"wasapi", nullptr},
+                                        .prepare = nullptr,
                                         .open = openWasapi,
                                         .close = closeWasapi,
                                         .lock = lockWasapi,
                                         .unlock = unlockWasapi,
                                         .setIdle = setWasapiIdle,
                                         .readClock = readWasapiClock};
-
-}  // namespace
-
-const AudioOutputDriver* systemOutput() {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver == nullptr || driver[0] == '\0' || _stricmp(driver, "wasapi") == 0) {
-        return &wasapiOutput;
-    }
-    return nullptr;
-}
-
-void prepareSystemOutput() {}

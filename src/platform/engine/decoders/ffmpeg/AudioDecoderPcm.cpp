@@ -1,9 +1,10 @@
 // The PCM reader: uncompressed PCM in a WAVE file that FFmpeg describes, read without the
 // demuxer and decoder in parallel parts, each mixed by a downmixer of its own set up as for a
 // decoded frame, so that the samples are the sequential decoder's. Plain 16-bit mono and
-// stereo files never get here (AudioDecoderPlain.cpp).
+// stereo files never get here (../AudioDecoderPlain.cpp).
 
 #include "AudioDecoderParts.h"
+#include "WaveChunks.h"
 
 #include <cstring>
 
@@ -114,10 +115,9 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
     if (parts.file == -1) return 0;
     FileCloser fileCloser{parts.file};
     const int64_t fileSize = positionedFileSize(parts.file);
-    int64_t start = 0;
-    int64_t end = 0;
-    if (fileSize < 0 || !wavDataRange(parts.file, fileSize, start, end)) return 0;
-    parts.dataStart = start;
+    WaveChunks chunks;
+    if (fileSize < 0 || !readWaveChunks(parts.file, fileSize, chunks)) return 0;
+    parts.dataStart = chunks.dataStart;
     parts.blockAlign = codec->block_align;
     parts.rate = codec->sample_rate;
     parts.progress = progress;
@@ -126,7 +126,7 @@ int32_t decodePcmWav(const char* path, const DecoderInput& input, DecodedAudio& 
     plan.expand24 = bytesPerSample == 3;
     plan.format = format;
     plan.layout = &codec->ch_layout;
-    return readWaveParts(parts, (end - start) / codec->block_align, audio, threads,
+    return readWaveParts(parts, (chunks.dataEnd - chunks.dataStart) / codec->block_align, audio, threads,
                          [&plan](int64_t from, int64_t to) { mixPcmPart(plan, from, to); });
 }
 

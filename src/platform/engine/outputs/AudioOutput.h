@@ -1,17 +1,21 @@
-// The outputs the engine can play through, one small struct of functions each, and what an
-// output calls back into the engine: the render of the next frames and the readings of its
-// clock (which device frame was heard when). BASS_Init picks the first output that opens:
-// the system's own (a sound server's stream, WASAPI) where the environment asks for it, else
-// SDL's. Internal to the engine.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// An output the engine can play through, as one small struct of functions, and what an output
+// calls back into the engine (the mixer, ../AudioMixer.cpp): the render of the next frames and
+// the readings of its clock (which device frame was heard when). Which outputs there are and
+// which one is tried first is OutputChoice.h. Internal to the engine.
+// Part of the engine's outputs (platform/engine/outputs): no decoder.
 #pragma once
 
 #include <cstdint>
 
-#include "AudioEngine.h"
+#include "AudioOutputFormat.h"
 
 struct AudioOutputDriver {
     const char* name;  // as audioOutputName reports it
+    /* the SDL_AUDIODRIVER values (any case) that ask for this output; null where none does */
+    const char* asked[2];
+    /* what the output needs of the process before any thread starts (its environment); null
+       where it needs nothing */
+    void (*prepare)();
     /* opens the default device at about frequency Hz, idle (doing no work), and fills format;
        false when it cannot (nothing left open) */
     bool (*open)(int32_t frequency, AudioOutputFormat& format);
@@ -27,13 +31,12 @@ struct AudioOutputDriver {
     void (*readClock)();
 };
 
-/* SDL's output: its audio thread calls back, the clock is the callback's time */
+/* SDL's output, on every system: its audio thread calls back, the clock is the callback's time */
 extern const AudioOutputDriver sdlOutput;
-/* the system's own output when the environment asks for it (SDL_AUDIODRIVER unset, or naming
-   the same kind of output), else null: SDL's output is used */
-const AudioOutputDriver* systemOutput();
-/* what the system's own output needs of the process before any thread starts (environment) */
-void prepareSystemOutput();
+/* the sound server's own stream (PulseAudio, or PipeWire's PulseAudio server): POSIX builds */
+extern const AudioOutputDriver pulseOutput;
+/* WASAPI's shared-mode stream on the default device: Windows builds */
+extern const AudioOutputDriver wasapiOutput;
 
 /* under the output's lock, from its thread: renders frames device frames into out in the
    opened format; they are device frames outputFramesHanded() on. true while something plays

@@ -4,10 +4,10 @@
 // long seekable compressed files are decoded in parallel segments whose joined result is
 // checked to be identical to the sequential decode (for AAC, whose noise-substituted bands are
 // other noise after a seek, identical below those bands). It does not play or resample.
-// AudioDecoder.cpp picks among the PCM reader (AudioDecoderPcm.cpp), the segment decoder
-// (AudioDecoderSegments.cpp) and the sequential decoder (AudioDecoderSequential.cpp), the
-// reference the other two are held to; AudioDecoderParts.h is what they share.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// AudioDecoder.cpp reads a plain WAV itself (AudioDecoderPlain.cpp) and hands any other file to
+// the decoders on FFmpeg in ffmpeg/, where AudioDecoderFfmpeg.cpp picks among the PCM reader,
+// the segment decoder and the sequential decoder, the reference the other two are held to.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // table) lets a segment read its packets straight from the file by that list. A demuxer
 // opened for each segment would build the whole list again, about 48 bytes a packet (8 MB for
 // an hour of AAC), which is what bounded the segments of such files. Private to the decoder.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include "AudioDecoderInput.h"

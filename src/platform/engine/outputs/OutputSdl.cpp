@@ -151,6 +151,8 @@ void readSdlClock() {}
 }  // namespace
 
 const AudioOutputDriver sdlOutput = {.name = "sdl",
+                                     .asked = {nullptr, nullptr},
+                                     .prepare = nullptr,
                                      .open = openSdl,
                                      .close = closeSdl,
                                      .lock = lockSdl,

@@ -1,6 +1,6 @@
 // The check that two decodes of the same stretch of a stream are the same signal, used where
 // parallel segments join. Private to the decoder; names no FFmpeg type, so tests can use it.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "DecoderModule.h"
 
-#include "AudioDecoderParts.h"
+#include "AudioDecoderFfmpeg.h"
 
 #include <new>
 #include <stdexcept>

@@ -2,6 +2,8 @@
 // for a file and falls back to the sequential one, the reference, when a faster path cannot
 // give its bytes.
 
+#include "AudioDecoderFfmpeg.h"
+
 #include "AudioDecoderIndexed.h"
 #include "AudioDecoderParts.h"
 

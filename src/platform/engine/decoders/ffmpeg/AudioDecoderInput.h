@@ -1,7 +1,7 @@
 // One open input of the audio decoder: the demuxer, the decoder of the chosen audio stream and
-// the downmixer to mono signed 16-bit, stepped one decoded frame at a time. Private to the
-// decoder; it neither plans segments nor owns the sample buffer.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// the downmixer to mono signed 16-bit (AudioDecoderFrames.h steps it one decoded frame at a
+// time). Private to the decoder; it neither plans segments nor owns the sample buffer.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +57,6 @@ bool reopenDecoderInput(DecoderInput& input, const char* path, int32_t streamInd
 bool openStreamDecoder(DecoderInput& input, const AVCodecParameters& parameters, AVRational timeBase);
 /* frees everything the input holds; safe on a failed or already closed input */
 void closeDecoderInput(DecoderInput& input);
-/* decodes the next frame of the stream into input.frame; false at the end, after a read error
-   or when the decoder gives up (frames before it stay valid) */
-bool readDecodedFrame(DecoderInput& input);
 /* readies the downmixer for input.frame; the most samples downmixFrame can write, -1 when the
    frame's format cannot be converted */
 int64_t prepareDownmix(DecoderInput& input);

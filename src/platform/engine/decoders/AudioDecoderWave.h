@@ -1,8 +1,8 @@
-// What the WAVE readers share without FFmpeg: the progress steps, the data chunk's place,
-// positioned reads of whole frames and the parallel parts that read the data. The plain reader
-// (AudioDecoderPlain.cpp) uses them alone; the PCM reader (AudioDecoderPcm.cpp) mixes the
-// parts with FFmpeg's downmixer. Private to the decoder.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// What the WAVE readers share without FFmpeg: the progress steps, positioned reads of whole
+// frames and the parallel parts that read the data (where the data lies is WaveChunks.h). The
+// plain reader (AudioDecoderPlain.cpp) uses them alone; the PCM reader (ffmpeg/AudioDecoderPcm.cpp)
+// mixes the parts with FFmpeg's downmixer. Private to the decoders.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include "AudioDecoder.h"
@@ -57,9 +57,6 @@ struct WaveParts {
     std::atomic<bool> failed{false};
 };
 
-/* where the sample data of a WAVE file of fileSize bytes lies, in bytes [start, end), as the
-   WAV demuxer reads it; false when file is not a WAVE file with a data chunk */
-bool wavDataRange(intptr_t file, int64_t fileSize, int64_t& start, int64_t& end);
 /* reads count frames from frame at into target; the whole frames read (fewer at the file's
    end, which lowers parts.readable) */
 int64_t readWaveFrames(WaveParts& parts, uint8_t* target, int64_t at, int64_t count);
@@ -101,11 +98,3 @@ int32_t readWaveParts(WaveParts& parts, int64_t frames, DecodedAudio& audio, int
 
 /* true when path names a regular file: not a folder, a pipe or a device */
 bool isRegularFile(const char* path);
-/* reads a plain WAVE file (16-bit integer PCM, mono or stereo) without FFmpeg: 0 when path
-   is not one or FFmpeg would read it otherwise (decode it the usual way), 1 when done, -1
-   when it failed */
-int32_t decodePlainWav(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress);
-/* any other file, decoded by the FFmpeg side: linked into the program (DecoderLinked.cpp) or
-   loaded with it as a module at the first call (DecoderLoadedPosix.cpp); false, too, when the
-   module cannot be loaded */
-bool decodeWithFfmpeg(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress);

@@ -1,6 +1,6 @@
 // The one entry of the decoder module (libbrevandel-decoder.so), which holds the decoders on
 // FFmpeg so that the program maps FFmpeg's libraries only once a file needs them.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include "AudioDecoder.h"

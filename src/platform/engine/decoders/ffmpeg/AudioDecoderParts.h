@@ -2,10 +2,11 @@
 // entry points of each decoder. The sequential decoder (AudioDecoderSequential)
 // is the reference; the segment decoder (AudioDecoderSegments) and the PCM reader
 // (AudioDecoderPcm) must give its bytes. Private to the decoder.
-// Part of the audio engine (platform/engine): may use the system twins, never the window kit.
+// Part of the engine's decoders (platform/engine/decoders): no output, no engine state.
 #pragma once
 
 #include "AudioDecoder.h"
+#include "AudioDecoderFrames.h"
 #include "AudioDecoderInput.h"
 #include "AudioDecoderWave.h"
 
@@ -54,6 +55,3 @@ SegmentedResult decodeSegmented(const char* path, DecoderInput& input, DecodedAu
                                 int32_t segments, int64_t stated, int64_t originPts,
                                 const PacketIndex* index, DecodeProgress* progress);
 
-/* decodes path with FFmpeg, the PCM reader, the segment decoder or the sequential decoder,
-   into audio (reset by the caller); as decodeAudioFile for any file that is not a plain WAV */
-bool decodeFfmpegFile(const char* path, DecodedAudio& audio, int32_t threads, DecodeProgress* progress);

@@ -3,7 +3,8 @@
 // 15 MiB of every start). The module lies beside the program in the build tree and in
 // BREVANDEL_DECODER_FOLDER (relative to the program's folder) once installed.
 
-#include "AudioDecoderWave.h"
+#include "FfmpegDecoders.h"
+
 #include "DecoderModule.h"
 
 #include <dlfcn.h>

@@ -1,9 +1,10 @@
 // Decodes an audio file to mono 16-bit samples: a plain WAV without FFmpeg, any other file
-// by the decoders on FFmpeg (AudioDecoderFfmpeg.cpp), linked in or loaded as a module.
+// by the decoders on FFmpeg (ffmpeg/AudioDecoderFfmpeg.cpp), linked in or loaded as a module.
 
 #include "AudioDecoder.h"
 
-#include "AudioDecoderWave.h"
+#include "AudioDecoderPlain.h"
+#include "FfmpegDecoders.h"
 
 #include <new>
 #include <stdexcept>
