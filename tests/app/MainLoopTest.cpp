@@ -239,10 +239,12 @@ TEST_F(FollowCaptionTest, OnTheLastVisibleRowTheListScrolls) {
 
 }  // namespace
 
-// Marks take the position heard when their key went down. The bounds below hold whether the
-// engine answers from its memory of what it played or, for a moment it no longer knows, with
-// the position now: never later than the position after the pass, never earlier than the
-// key's moment allows.
+// Marks take the position heard when their key went down, not the one of the pass that comes
+// round to the key. Enter's test reads the position just before and just after the key's
+// stamp is taken and runs the pass 100 ms after the key is queued, so a mark taken at the pass
+// falls well outside the engine's granularity around the stamp. The Shift tests only bound
+// their marks: never later than the position after the pass, never earlier than the key's
+// moment allows; the pass's own position meets those bounds too.
 class MarkAtTheKeyTest : public AppTest {
 protected:
     static constexpr int64_t kMs = 1'000'000;  // ns
@@ -257,10 +259,12 @@ protected:
 TEST_F(MarkAtTheKeyTest, EnterMarksThePositionHeardAtItsStamp) {
     struct Row {
         const char* name;
-        int64_t ageMs;  // how long before the pass the key went down; negative: a stamp from later
+        int64_t ageMs;  // how long before it was queued the key went down; negative: a stamp from later
     };
     const Row rows[] = {{"just now", 0}, {"a pass ago", 20}, {"60 ms ago", 60}, {"before the play began", 500},
                         {"a stamp from later", -1000}};
+    constexpr int64_t kPlayedMs = 150;  // the engine has played a while when the key is queued
+    constexpr int64_t kPassMs = 100;    // the pass comes round this long after, the stream playing on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         p().table.count = 0;
@@ -268,19 +272,47 @@ TEST_F(MarkAtTheKeyTest, EnterMarksThePositionHeardAtItsStamp) {
         p().modes.enterPhase = EnterPhase::start;
         pause();
         seek(at(cue(0, 0, 10, 0)));
-        // Held at the seek for longer than the key's age, so that a key older than this play
-        // falls while the stream stood there, not in the previous row's play of the same stretch.
-        delayMilliseconds(static_cast<int32_t>(std::max<int64_t>(r.ageMs - 150 + 50, 0)));
-        startPlaying();
-        delayMilliseconds(150);  // the engine has played a while: it knows the moments asked for
-        const int64_t before = positionNow();
-        const int64_t stamp = monotonicNanoseconds() - r.ageMs * kMs;
+        // The position heard at the key's stamp lies between these two, to the engine's
+        // granularity: they are read just before and just after the stamp is taken.
+        int64_t heardBefore = 0;
+        int64_t stamp = 0;
+        int64_t heardAfter = 0;
+        auto keyGoesDown = [&] {
+            heardBefore = positionNow();
+            stamp = monotonicNanoseconds();
+            heardAfter = positionNow();
+        };
+        const int64_t down = std::max<int64_t>(r.ageMs, 0);
+        if (down > kPlayedMs) {
+            // While the stream stands at the seek, after the previous row's play of the same
+            // stretch and before this one's.
+            delayMilliseconds(50);
+            keyGoesDown();
+            delayMilliseconds(static_cast<int32_t>(down - kPlayedMs));
+            startPlaying();
+            delayMilliseconds(static_cast<int32_t>(kPlayedMs));
+        } else {
+            startPlaying();
+            delayMilliseconds(static_cast<int32_t>(kPlayedMs - down));
+            keyGoesDown();
+            delayMilliseconds(static_cast<int32_t>(down));
+        }
+        if (r.ageMs < 0) stamp = monotonicNanoseconds() - r.ageMs * kMs;
         pushCharKey(p().window.keys, kKeyEnter, stamp);
+        delayMilliseconds(static_cast<int32_t>(kPassMs));
+        const int64_t passBefore = positionNow();
         ASSERT_TRUE(pass());
-        const int64_t after = positionNow();
+        const int64_t passAfter = positionNow();
         const int64_t mark = at(p().table.entries[0].start);
-        EXPECT_LE(mark, after);
-        EXPECT_GE(mark, before - bytesIn(std::max<int64_t>(r.ageMs, 0)));
+        // The mark's centiseconds truncate: up to 10 ms below the position it was taken at.
+        if (r.ageMs >= 0) {
+            EXPECT_GE(mark, heardBefore - bytesIn(10));
+            EXPECT_LE(mark, heardAfter + bytesIn(0)) << "the pass's position was " << passBefore << ".." << passAfter;
+        } else {
+            // A stamp from later answers as the position now: the pass's own.
+            EXPECT_GE(mark, passBefore - bytesIn(10));
+            EXPECT_LE(mark, passAfter);
+        }
         EXPECT_EQ(p().modes.enterPhase, EnterPhase::end);
     }
 }

@@ -141,14 +141,61 @@ TEST(OutputClock, AnchorsMapDeviceFramesBackAcrossRateChangesAndRuns) {
         EXPECT_DOUBLE_EQ(sourceSampleAt(ring, row.deviceFrame, row.run, row.renderedBy, -1.0), row.expected)
             << row.deviceFrame << " run " << row.run << " by " << row.renderedBy;
     }
-    for (int32_t k = 4; k < kAnchorSlots + 4; ++k) {
-        addAnchor(ring, {.deviceFrame = 512 * k, .sourceSample = 512.0 * k, .step = 1.0, .endSample = 512.0 * (k + 1), .run = 3, .renderedNs = 50});
-    }
-    // The oldest anchors have been overwritten; before the oldest kept one, its own sample.
-    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 3, 100, 0.0), 512.0 * 4);
-    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 1, 100, 5.0), 5.0);
+    EXPECT_FALSE(runStartOverwritten(ring, 1)) << "nothing overwritten yet";
     clearAnchors(ring);
     EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 3, 100, 5.0), 5.0);
+}
+
+TEST(OutputClock, AnchorsOverwrittenForgetWhatTheirRunPlayed) {
+    // Runs 1 and 2 take the first four chunks, run 3 the next ones from device frame 2048 on
+    // (source sample = device frame), then run 4. With kAnchorSlots chunks of run 3 the ring
+    // is full and run 3's first anchor is its oldest; one more overwrites that one too.
+    struct Row {
+        const char* name;
+        int32_t run3Chunks;
+        int32_t run4Chunks;
+        double deviceFrame;
+        uint64_t run;
+        double expected;        // the fallback is -1
+        bool startOverwritten;  // runStartOverwritten for the run
+    };
+    const int32_t full = kAnchorSlots;
+    const Row rows[] = {
+        {"before run 3's first anchor, still held: its own sample", full, 0, 10.0, 3, 2048.0, false},
+        {"within run 3", full, 0, 2148.0, 3, 2148.0, false},
+        {"run 1, overwritten whole", full, 0, 10.0, 1, -1.0, true},
+        {"run 2, overwritten whole", full, 0, 1600.0, 2, -1.0, true},
+        {"before the oldest kept anchor of run 3, its first overwritten", full + 1, 0, 10.0, 3, -1.0, true},
+        {"just before that anchor", full + 1, 0, 2559.0, 3, -1.0, true},
+        {"at that anchor", full + 1, 0, 2560.0, 3, 2560.0, true},
+        {"before run 4's first anchor, after the ring wrapped", full + 1, 1, 10.0, 4, 512.0 * (full + 5), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnchorRing ring;
+        addAnchor(ring, {.deviceFrame = 0, .sourceSample = 0.0, .step = 1.0, .endSample = 1536.0, .run = 1, .renderedNs = 10});
+        addAnchor(ring, {.deviceFrame = 1536, .sourceSample = 500.0, .step = 1.0, .endSample = 1012.0, .run = 2, .renderedNs = 20});
+        for (int32_t k = 0; k < row.run3Chunks + row.run4Chunks; ++k) {
+            const int64_t frame = 2048 + 512 * int64_t{k};
+            addAnchor(ring, {.deviceFrame = frame,
+                             .sourceSample = static_cast<double>(frame),
+                             .step = 1.0,
+                             .endSample = static_cast<double>(frame + 512),
+                             .run = k < row.run3Chunks ? uint64_t{3} : uint64_t{4},
+                             .renderedNs = 50});
+        }
+        EXPECT_DOUBLE_EQ(sourceSampleAt(ring, row.deviceFrame, row.run, 100, -1.0), row.expected);
+        EXPECT_EQ(runStartOverwritten(ring, row.run), row.startOverwritten);
+    }
+    AnchorRing ring;
+    for (int32_t k = 0; k <= kAnchorSlots; ++k) {
+        addAnchor(ring, {.deviceFrame = 512 * k, .sourceSample = 512.0 * k, .step = 1.0, .endSample = 512.0 * (k + 1), .run = 1, .renderedNs = 50});
+    }
+    ASSERT_TRUE(runStartOverwritten(ring, 1));
+    clearAnchors(ring);
+    EXPECT_FALSE(runStartOverwritten(ring, 1)) << "a cleared ring starts afresh";
+    addAnchor(ring, {.deviceFrame = 512, .sourceSample = 70.0, .step = 1.0, .endSample = 582.0, .run = 1, .renderedNs = 60});
+    EXPECT_DOUBLE_EQ(sourceSampleAt(ring, 10.0, 1, 100, -1.0), 70.0);
 }
 
 TEST(OutputClock, RunsAnswerTheNewestStartAtOrBeforeATime) {
@@ -894,4 +941,51 @@ TEST(AudioEnginePlayback, PositionHeardAtAnswersWhatWasHeardThen) {
     EngineSession session(dir.file("out.raw"));
     ASSERT_NE(session.ok, 0);
     checkPositionHeardAt(wav);
+}
+
+TEST(AudioEnginePlayback, PositionHeardAtBeforeTheAnchorsKeptIsThePositionNow) {
+    // The anchors hold the last kAnchorSlots chunks rendered; the output's clock remembers
+    // further back. A time whose chunks are gone, early in the run still playing or in the
+    // run before a seek, answers as the position now, not from what is left of them.
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 100, 44100 * 8, 0.3, 0.2)));
+    EngineSession session("");
+    ASSERT_NE(session.ok, 0);
+    const AudioOutputFormat format = audioOutputFormat();
+    ASSERT_GT(format.frequency, 0);
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(stream, 0u);
+    auto heardAt = [&](int64_t ns) { return static_cast<int64_t>(audioPositionHeardAt(stream, ns, BASS_POS_BYTE)); };
+    auto position = [&] { return static_cast<int64_t>(BASS_ChannelGetPosition(stream, BASS_POS_BYTE)); };
+    auto waitForPosition = [&](int64_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (position() <= bytes && std::chrono::steady_clock::now() < deadline) sleepMs(5);
+        return position() > bytes;
+    };
+
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    ASSERT_TRUE(waitForPosition(441 * 2));
+    const int64_t inFirstRun = monotonicNanoseconds();
+    sleepMs(30);
+    ASSERT_NE(BASS_ChannelSetPosition(stream, 44100 * 2, BASS_POS_BYTE), 0);
+    ASSERT_TRUE(waitForPosition((44100 + 441) * 2));
+    const int64_t inSecondRun = monotonicNanoseconds();
+    // More chunks than the ring holds, and the few queued beyond what is heard.
+    const int64_t ringBytes = int64_t{kAnchorSlots + 4} * format.bufferFrames * 44100 / format.frequency * 2;
+    ASSERT_TRUE(waitForPosition(position() + ringBytes));
+
+    const int64_t recent = monotonicNanoseconds();
+    const int64_t heardRecently = position();
+    sleepMs(50);
+    for (int64_t stamp : {inFirstRun, inSecondRun}) {
+        const int64_t before = position();
+        const int64_t then = heardAt(stamp);
+        const int64_t after = position();
+        EXPECT_GE(then, before) << (stamp == inFirstRun ? "before the seek" : "after it");
+        EXPECT_LE(then, after) << (stamp == inFirstRun ? "before the seek" : "after it");
+    }
+    // What the anchors still hold answers from them.
+    EXPECT_NEAR(static_cast<double>(heardAt(recent)), static_cast<double>(heardRecently), 0.03 * 44100 * 2);
+    EXPECT_LT(heardAt(recent), position());
 }

@@ -221,7 +221,16 @@ int64_t engine_state::heardWholeSampleAt(const EngineStream& stream, int64_t ns)
     if (!frameHeardAt(engine.clock, ns, engine.format.frequency, frame) && engine.clock.count == kClockPoints) {
         return -1;
     }
-    const double heard = sourceSampleAt(stream.anchors, frame, start->run, ns, static_cast<double>(start->sample));
+    // Before the run's anchors: at its start while the ring still holds where it began (it had
+    // not been heard yet), forgotten once that has been overwritten. No source sample is
+    // negative: -1 is the anchors having no answer.
+    double heard = sourceSampleAt(stream.anchors, frame, start->run, ns, -1.0);
+    if (heard < 0.0) {
+        if (runStartOverwritten(stream.anchors, start->run)) {
+            return -1;
+        }
+        heard = static_cast<double>(start->sample);
+    }
     return std::clamp(static_cast<int64_t>(std::floor(heard)), start->sample, stream.length);
 }
 

@@ -48,9 +48,22 @@ bool frameHeardAt(const ClockHistory& clock, int64_t ns, int32_t deviceRate, dou
 void clearAnchors(AnchorRing& ring) {
     ring.count = 0;
     ring.newest = 0;
+    ring.overwritten = false;
+    ring.overwrittenRun = 0;
 }
 
-void addAnchor(AnchorRing& ring, const OutputAnchor& anchor) { push(ring, anchor, kAnchorSlots); }
+void addAnchor(AnchorRing& ring, const OutputAnchor& anchor) {
+    if (ring.count == kAnchorSlots) {
+        // The oldest anchor makes room; runs only grow, so every earlier run is gone with it.
+        ring.overwritten = true;
+        ring.overwrittenRun = ring.slots[static_cast<size_t>((ring.newest + 1) % kAnchorSlots)].run;
+    }
+    push(ring, anchor, kAnchorSlots);
+}
+
+bool runStartOverwritten(const AnchorRing& ring, uint64_t run) {
+    return ring.overwritten && run <= ring.overwrittenRun;
+}
 
 double sourceSampleAt(const AnchorRing& ring, double deviceFrame, uint64_t run, int64_t renderedBy,
                       double fallback) {
@@ -72,8 +85,9 @@ double sourceSampleAt(const AnchorRing& ring, double deviceFrame, uint64_t run, 
         }
         oldest = &anchor;
     }
-    // The device is still playing what it had before the run started.
-    return oldest != nullptr ? oldest->sourceSample : fallback;
+    // Before the run's first anchor the device was still playing what it had before the run
+    // started. Before a later one, the anchors that said what it played are gone.
+    return oldest != nullptr && !runStartOverwritten(ring, run) ? oldest->sourceSample : fallback;
 }
 
 void clearRuns(RunHistory& runs) {

@@ -52,14 +52,21 @@ struct AnchorRing {
     std::array<OutputAnchor, kAnchorSlots> slots{};
     int32_t count = 0;   // anchors held, 0..kAnchorSlots
     int32_t newest = 0;  // slot of the newest anchor when count > 0
+    bool overwritten = false;     // an anchor has been overwritten since the ring was cleared
+    uint64_t overwrittenRun = 0;  // the run of the newest anchor overwritten
 };
 
 void clearAnchors(AnchorRing& ring);
-/* adds the anchor of the next chunk; device frames must not decrease from anchor to anchor */
+/* adds the anchor of the next chunk; device frames and runs must not decrease from anchor
+   to anchor */
 void addAnchor(AnchorRing& ring, const OutputAnchor& anchor);
+/* true when the ring no longer holds where run began: an anchor of it, or of a later run,
+   has been overwritten */
+bool runStartOverwritten(const AnchorRing& ring, uint64_t run);
 /* source sample heard at deviceFrame by the anchors of run rendered at or before renderedBy
    (ns): the newest such anchor at or before the frame, never beyond what they rendered;
-   before the oldest of them its own sample; with none of them fallback */
+   before the oldest of them its own sample while it is the run's first, fallback once the
+   run's first has been overwritten; with none of them fallback */
 double sourceSampleAt(const AnchorRing& ring, double deviceFrame, uint64_t run, int64_t renderedBy,
                       double fallback);
 
