@@ -18,6 +18,8 @@ struct WaveChunks {
    the demuxer would open it with a format chunk and read its samples from exactly [dataStart,
    dataEnd): of several data chunks the last one it reaches, to the file's end where a RIFF size
    is 0 or 0xFFFFFFFF, RF64 and BW64 sizes from ds64. false when it is no such file, when the
-   demuxer refuses it, or when a chunk there (XMA2, bext, SMV0, ID3, a ds64 size past 2^62, more
-   than 4096 chunks) may change what it reads: the file is then left to the demuxer. */
+   demuxer refuses it, or when a chunk there (XMA2, bext, SMV0, ID3, a format or cue chunk the
+   file's end cuts off, a ds64 size past 2^62, more than 4096 chunks) may change what it reads,
+   or when its reader would go on to a further data chunk after dataEnd: the file is then left
+   to the demuxer. */
 bool readWaveChunks(intptr_t file, int64_t fileSize, WaveChunks& chunks);
