@@ -41,3 +41,27 @@ int32_t saveFaultsFired();
 int32_t umaskSettings();
 /* how many files and handles this process holds open now */
 int32_t openHandles();
+
+#ifdef _WIN32
+// Windows: what the save's ReplaceFileW leaves on disk when the armed fault fails it, besides
+// the fault's error, as Windows documents for that error.
+enum class ReplaceSideEffect : int32_t {
+    None,           // both files keep their names (ERROR_SHARING_VIOLATION, _UNABLE_TO_REMOVE_REPLACED, ...)
+    OutputDeleted,  // the old output is gone (ERROR_UNABLE_TO_MOVE_REPLACEMENT, no backup name given)
+    OutputAside,    // the old output is under the backup name, or one of the system's when none is
+                    // given (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+};
+struct WindowsReplace {
+    ReplaceSideEffect effect = ReplaceSideEffect::None;
+    // then another program (a virus scanner) holds the temporary open, sharing reading and
+    // writing but not deleting, for so long; -1 until stopWindowsReplace
+    int32_t holdTemporaryMs = 0;
+};
+/* from now on the save takes Windows' own path under wine too: the check for wine finds
+   nothing, and the save's ReplaceFileW does what Windows' does, with real file operations: it
+   replaces (the old output going to the backup name when one is given), or, on a Rename call
+   that the armed fault fails, leaves replace.effect behind and starts the hold */
+void emulateWindowsReplace(const WindowsReplace& replace);
+/* lets go of a hold still running and lets wine's check and ReplaceFileW pass through again */
+void stopWindowsReplace();
+#endif

@@ -40,7 +40,10 @@ bool beginFileReplacement(FileReplacement& replacement, const std::string& path)
    On any failure removes the temporary, leaves the target as it was and returns false; but
    on Windows, where another program holds the target open without delete sharing, its
    bytes are overwritten in place from the flushed temporary, and when that fails part way
-   the temporary (the whole new content) stays beside the target, whose bytes may be mixed */
+   the temporary (the whole new content) stays beside the target, whose bytes may be mixed;
+   and where the temporary stays held or the old target leaves its name during the step and
+   cannot be followed by the new one, the temporary stays too, beside the old target put back
+   whole: the target's name never ends with neither the old content nor the new */
 bool commitFileReplacement(FileReplacement& replacement, std::string_view bytes);
 /* closes and removes the temporary; the target is untouched */
 void abandonFileReplacement(FileReplacement& replacement);

@@ -1,8 +1,9 @@
 // The file replacement's system calls on Windows: a temporary created new beside the target
 // (never opened over an existing file) and held without sharing while it is written,
 // WriteFile, FlushFileBuffers, then ReplaceFileW over an existing target (which keeps what the
-// target's file had: access list, owner, attributes, streams) or MoveFileExW to a missing one
-// (and under wine, whose ReplaceFileW is not one step, to an existing one too).
+// target's file had: access list, owner, attributes, streams; the old file goes to a backup
+// name of the save's own, removed once replaced) or MoveFileExW to a missing one (and under
+// wine, whose ReplaceFileW is not one step, to an existing one too).
 // Paths arrive as ANSI code page bytes, the encoding of the command line; the names are made
 // on those bytes by the shared rules (FileReplace.cpp) and widened for each W call, so the
 // system sees the very name the user typed.
@@ -68,25 +69,41 @@ bool inspectTarget(const std::string& target, ExistingFile& existing) {
     return disk;
 }
 
+namespace {
+
+// Letters and digits for a name's random characters, from a state that the tick count, the
+// process id and the performance counter seed.
+struct NameRandom {
+    uint64_t state;
+    NameRandom() : state(GetTickCount64() ^ (static_cast<uint64_t>(currentProcessId()) << 32)) {
+        LARGE_INTEGER counter;
+        if (QueryPerformanceCounter(&counter)) state ^= static_cast<uint64_t>(counter.QuadPart);
+    }
+    // name with its kTemporaryRandomChars characters before kTemporarySuffix drawn anew
+    std::string next(const std::string& name) {
+        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::string out = name;
+        const size_t at = out.size() - kTemporarySuffix.size() - kTemporaryRandomChars;
+        for (size_t i = 0; i < kTemporaryRandomChars; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            out[at + i] = kLetters[(state >> 33) % 62];
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
 // Made CREATE_NEW with no sharing, so that no other save can remove it while it is open, and
 // tried again under other characters while the name is taken.
 intptr_t createTemporary(std::string& pattern, const ExistingFile& existing) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     // The attributes a user can see in the file's properties stay as they were.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = !existing.exists || (existing.mode & kKept) == 0 ? FILE_ATTRIBUTE_NORMAL : existing.mode & kKept;
-    const int64_t pid = currentProcessId();
-    const size_t randomAt = pattern.size() - kTemporarySuffix.size() - kTemporaryRandomChars;
-    uint64_t state = GetTickCount64() ^ (static_cast<uint64_t>(pid) << 32);
-    LARGE_INTEGER counter;
-    if (QueryPerformanceCounter(&counter)) state ^= static_cast<uint64_t>(counter.QuadPart);
+    NameRandom random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = pattern;
-        for (size_t i = 0; i < kTemporaryRandomChars; ++i) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            name[randomAt + i] = kLetters[(state >> 33) % 62];
-        }
+        const std::string name = random.next(pattern);
         HANDLE file = CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             pattern = name;
@@ -117,8 +134,15 @@ bool closeTemporary(intptr_t handle) { return CloseHandle(handleOf(handle)) != 0
 
 namespace {
 
-constexpr int32_t kMoveAttempts = 11;  // the first and 10 more, kMoveWaitMs apart: about a second
 constexpr DWORD kMoveWaitMs = 100;
+// Tries while the output is held: the first and 10 more, kMoveWaitMs apart, about a second;
+// then it is overwritten in place.
+constexpr int32_t kMoveAttempts = 11;
+// Tries while only the temporary is held, or while the output has left its name: about three
+// seconds. A virus scanner or indexer lets go of a new file within moments, and until it does
+// the one-step replace is still possible, which an overwrite in place never is; so the save
+// waits longer rather than give up or overwrite.
+constexpr int32_t kTemporaryAttempts = 31;
 
 // Errors that another program's open handle causes and that end when it closes: a virus
 // scanner or indexer opening the new temporary, or a reader of the output.
@@ -137,6 +161,8 @@ std::wstring absolute(const std::wstring& name) {
     full.resize(length);
     return full;
 }
+
+bool exists(const std::wstring& name) { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Copies the temporary's bytes over the output's through a handle that shares everything, as
 // a plain overwrite would, for an output that another program holds without delete sharing
@@ -201,38 +227,115 @@ bool heldOpen(const std::wstring& name) {
 // (to an rf*.tmp beside it) and then the new one in, so a save ended between the two would
 // leave no output at all. Wine keeps no access list or owner of its own to carry over, and the
 // temporary was made with the output's attributes, so there the one-step move keeps as much.
-bool replaceIsOneStep() {
-    static const bool windows =
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
-    return windows;
+// Asked at every save (one lookup, nothing beside the save's own calls), so that the fault tests
+// can have it answered as on Windows for some saves and not for others.
+bool replaceIsOneStep() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr; }
+
+// The name ReplaceFileW moves the old output to: the temporary's own with other random
+// characters, so that it is this program's file by the same rules (a later save of the output
+// removes one left behind once this process has ended), and no file has it yet. Given to
+// ReplaceFileW so that a failure leaves the old output under a name known here: with none,
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT deletes the old output and _2 leaves it under a name of the
+// system's own choosing, while with one the first leaves both files under their names and the
+// second leaves the old output under this one. "" when no free name turns up.
+std::wstring backupName(const std::string& temporary) {
+    NameRandom random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = absolute(widen(random.next(temporary)));
+        const bool free = GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (free) return name;
+    }
+    return {};
+}
+
+bool moveToFreeName(const std::wstring& from, const std::wstring& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace
 
 // An existing output is replaced with ReplaceFileW, which keeps its access list, owner,
-// attributes and streams; a missing one gets the temporary moved to its name. Sharing
-// errors are tried again for about a second; an output still held without delete sharing is
-// then overwritten in place from the temporary.
+// attributes and streams, the old file going to a backup name of this save's own that is
+// removed once the replace has worked; a missing output gets the temporary moved to its name.
+// After each failed try, what is on disk decides the next one, so that the output's name always
+// ends with the old whole file or the new one, or, when another program took the old one away,
+// the new one stays whole in the temporary:
+//  - the output still there, held without delete sharing: tried again for about a second, then
+//    overwritten in place;
+//  - the output still there, free, and only the temporary held (or the try failing with a
+//    sharing error the output does not explain): tried again for about three seconds, then
+//    given up with the old output untouched and the temporary kept;
+//  - the output still there after any other error: given up, the output untouched;
+//  - the output gone from its name although it was there when the move began (it went to the
+//    backup name, or another program removed it): the temporary moved in, tried again for about
+//    three seconds; failing that the old output is put back from the backup name when it is
+//    there, and the temporary is kept either way.
 bool moveTemporary(const std::string& temporary, const std::string& target, bool& keepTemporary) {
     keepTemporary = false;
     const std::wstring from = absolute(widen(temporary)), to = absolute(widen(target));
-    bool exists = false;
-    for (int32_t attempt = 0; attempt < kMoveAttempts; ++attempt) {
+    const bool replace = replaceIsOneStep();
+    const bool existed = exists(to);
+    const std::wstring backup = replace && existed ? backupName(temporary) : std::wstring();
+    const wchar_t* backupOrNone = backup.empty() ? nullptr : backup.c_str();
+    for (int32_t attempt = 0;; ++attempt) {
         if (attempt > 0) Sleep(kMoveWaitMs);
-        exists = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (!deletableNow(from) || (exists && !deletableNow(to))) continue;
-        const BOOL moved = exists && replaceIsOneStep() ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                                                 nullptr, nullptr)
-                                  : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (moved) return true;
+        const bool lastForOutput = attempt + 1 >= kMoveAttempts;
+        const bool lastForTemporary = attempt + 1 >= kTemporaryAttempts;
+        const bool present = exists(to);
+        const bool aside = backupOrNone != nullptr && exists(backup);
+        if (present && aside) {
+            // Another program made a new output after the old one went aside: neither is ours
+            // to remove or to replace now.
+            keepTemporary = true;
+            return false;
+        }
+        if (!present) {
+            bool retry = true;  // while the temporary is held
+            if (deletableNow(from)) {
+                if (moveToFreeName(from, to)) {
+                    if (aside) DeleteFileW(backupOrNone);  // the old output, now that the new one is in
+                    return true;
+                }
+                retry = isSharingError(GetLastError());
+            }
+            if (retry && !lastForTemporary) continue;
+            if (!existed) return false;  // a new output: nothing was there to keep
+            if (aside) MoveFileExW(backupOrNone, to.c_str(), MOVEFILE_WRITE_THROUGH);  // never over a newer file
+            keepTemporary = true;
+            return false;
+        }
+        if (!deletableNow(to)) {
+            if (!lastForOutput) continue;
+            return overwriteInPlace(from, to, keepTemporary);
+        }
+        if (!deletableNow(from)) {
+            if (!lastForTemporary) continue;
+            keepTemporary = true;
+            return false;
+        }
+        const BOOL moved = replace ? ReplaceFileW(to.c_str(), from.c_str(), backupOrNone,
+                                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                                  nullptr, nullptr)
+                                   : moveToFreeName(from, to);
+        if (moved) {
+            if (backupOrNone != nullptr) DeleteFileW(backupOrNone);  // the old output
+            return true;
+        }
         const DWORD error = GetLastError();
+        if (!exists(to)) continue;  // the old output left its name: the next try moves the temporary in
         // Wine's move also refuses an output another program holds, even one that shares
-        // deleting, with an access error: held, as far as the overwrite below is concerned.
-        const bool heldUnderWine = exists && !replaceIsOneStep() && error == ERROR_ACCESS_DENIED && heldOpen(to);
-        if (!isSharingError(error) && !heldUnderWine) return false;
+        // deleting, with an access error: held, as far as the overwrite is concerned.
+        if (!replace && error == ERROR_ACCESS_DENIED && heldOpen(to)) {
+            if (!lastForOutput) continue;
+            return overwriteInPlace(from, to, keepTemporary);
+        }
+        if (!isSharingError(error)) return false;
+        // The output could be opened for deleting just before, and ReplaceFileW opens the
+        // temporary sharing nothing: another program's handle on the temporary, whatever it shares.
+        if (!lastForTemporary) continue;
+        keepTemporary = true;
+        return false;
     }
-    return exists && overwriteInPlace(from, to, keepTemporary);
 }
 
 // MOVEFILE_WRITE_THROUGH already asked for the rename to reach the disk.
