@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,4 +398,40 @@ TEST_F(RealWindow, CloseRequestQueuesItsKeyAndTheWindowStays) {
     open(200, 100);
     EXPECT_FALSE(closeRequested(window));
     EXPECT_EQ(screenMismatches(), 0);
+}
+
+// A window another client destroyed: the server refuses the next put of its picture
+// (BadDrawable) and sends no completion for it, yet every present after that returns. A
+// present that waited for that completion would hold presentLock for good, so a hang here
+// ends the whole test program with a failure rather than leaving it to the ctest timeout.
+TEST_F(RealWindow, PresentsReturnAfterAnotherClientDestroysTheWindow) {
+    open(320, 200);
+    Picture& p = window.picture;
+    setColour(p, 255, 255, 0);
+    moveTo(p, 0, 0);
+    lineTo(p, 319, 199);
+    updateWindow(window, 2);
+    waitUntilShown(window);
+    ASSERT_EQ(screenMismatches(), 0);
+    XDestroyWindow(display, id);
+    XSync(display, False);
+    // Each update changes rows, so each one presents: the first put is refused, the second
+    // update waits for the first one's end, the last wait for the second one's.
+    auto presents = std::async(std::launch::async, [&] {
+        for (int32_t i = 0; i < 2; ++i) {
+            moveTo(p, 0, 20 + 40 * i);
+            lineTo(p, 319, 20 + 40 * i);
+            updateWindow(window, 2);
+        }
+        waitUntilShown(window);
+    });
+    // A present takes a round trip to a local server; seconds leave room for a loaded machine.
+    if (presents.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s: the presents after the window was destroyed did not return within 5 s\n",
+                     title.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    closeWindow(window);
+    EXPECT_FALSE(window.open.load());
 }

@@ -5,5 +5,6 @@
 
 /* true when the system offers no display to open a window on, so none is probed; otherwise
    false, with SDL's video driver hint set to the one display the environment names (unless
-   SDL_VIDEODRIVER already chooses one); call before SDL's video subsystem starts */
+   SDL_VIDEODRIVER already chooses one); call before SDL's video subsystem starts. On X11 a
+   display lost later ends the process at once with exit code 2 (the code of no window) */
 bool noDisplayNamed();

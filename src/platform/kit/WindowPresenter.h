@@ -29,6 +29,7 @@ struct WindowPresenter {
     uint8_t depth = 0;            // POSIX: the window's depth, bits
     int32_t completionEvent = 0;  // POSIX: the event type of a finished put
     bool putUnread = false;       // a put the server may still be reading the image for
+    uint32_t reportingPut = 0;    // POSIX: the request number of the last put, the one that reports
     // The image: what convertRows writes into, the window's size; on POSIX memory shared with
     // the X server.
     uint8_t* pixels = nullptr;
@@ -42,7 +43,8 @@ struct WindowPresenter {
 bool openPresenter(WindowPresenter& presenter, SDL_Window* window, int32_t width, int32_t height,
                    const std::array<std::array<uint8_t, 3>, 256>& palette);
 /* returns once the server has read everything put: it is on screen, and the image's pixels
-   may be written */
+   may be written; also once the server refused the last put (the window is gone) or the
+   display is lost, so it never waits forever */
 void presenterWait(WindowPresenter& presenter);
 /* puts the rectangles of the image on the window; returns without waiting for the server */
 void presentRects(WindowPresenter& presenter, const PresentRect* rects, int32_t count);

@@ -163,15 +163,20 @@ void presenterWait(WindowPresenter& p) {
     auto* c = static_cast<xcb_connection_t*>(p.connection);
     // Nothing else reads this connection, and it asked for no events but completions: the one
     // awaited normally came long ago and is taken by a single read. Anything else the server
-    // sends every client (a keyboard's MappingNotify) or an error is dropped on the way. A
-    // lost connection ends the wait: nothing reads the image any more.
+    // sends every client (a keyboard's MappingNotify) is dropped on the way, and so is an
+    // error of an earlier put: the last one still completes, or fails in turn. A refused last
+    // put (BadDrawable once the window is gone, BadShmSeg) sends no completion, so its error
+    // ends the wait: the server reads nothing for it. A lost connection ends the wait too:
+    // nothing reads the image any more.
     for (;;) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (event == nullptr) event = xcb_wait_for_event(c);
         if (event == nullptr) break;
-        const bool completion = (event->response_type & 0x7F) == p.completionEvent;
+        const uint8_t type = event->response_type & 0x7F;
+        const bool done = type == p.completionEvent ||
+                          (type == 0 && reinterpret_cast<xcb_generic_error_t*>(event)->full_sequence == p.reportingPut);
         std::free(event);
-        if (completion) break;
+        if (done) break;
     }
     p.putUnread = false;
 }
@@ -183,11 +188,14 @@ void presentRects(WindowPresenter& p, const PresentRect* rects, int32_t count) {
         const PresentRect& r = rects[i];
         // The server handles a connection's requests in order: when the last put is done,
         // all are, so only the last one reports.
-        xcb_shm_put_image(c, static_cast<xcb_drawable_t>(p.window), p.gc, static_cast<uint16_t>(p.width),
-                          static_cast<uint16_t>(p.height), static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y),
-                          static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height), static_cast<int16_t>(r.x),
-                          static_cast<int16_t>(r.y), p.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, i + 1 == count ? 1 : 0,
-                          p.segment, 0);
+        const xcb_void_cookie_t put =
+            xcb_shm_put_image(c, static_cast<xcb_drawable_t>(p.window), p.gc, static_cast<uint16_t>(p.width),
+                              static_cast<uint16_t>(p.height), static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y),
+                              static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height), static_cast<int16_t>(r.x),
+                              static_cast<int16_t>(r.y), p.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, i + 1 == count ? 1 : 0,
+                              p.segment, 0);
+        // Its number is what an error of the request carries back (the last put's stays).
+        p.reportingPut = put.sequence;
     }
     xcb_flush(c);
     p.putUnread = true;
