@@ -9,6 +9,21 @@ namespace {
 constexpr long double kVolumeStep = 0.1L;
 constexpr BassBool kNoRestart = 0;  // play on from the current position
 
+// A stream of some length standing at its end: there once it has run out.
+bool atItsEnd(const AudioState& audio) {
+    const BassQword length = BASS_ChannelGetLength(audio.playbackStream, BASS_POS_BYTE);
+    return length != 0 && length != ~BassQword{0} &&
+           BASS_ChannelGetPosition(audio.playbackStream, BASS_POS_BYTE) == length;
+}
+
+// Playing, or stopped at its end: what was heard at a past moment may lie behind where the
+// stream stands. Paused, or stopped short of its end (never played, or moved back from it),
+// it stands where it stood.
+bool mayHaveMovedOn(const AudioState& audio) {
+    const BassDword state = BASS_ChannelIsActive(audio.playbackStream);
+    return state == BASS_ACTIVE_PLAYING || (state == BASS_ACTIVE_STOPPED && atItsEnd(audio));
+}
+
 }  // namespace
 
 bool isPlaying(const AudioState& audio) {
@@ -26,8 +41,10 @@ void pollPosition(AudioState& audio) {
 }
 
 void pollPositionHeardAt(AudioState& audio, int64_t stampNs) {
-    // Paused or stopped, the position stands still: what was heard then is where it stands now.
-    if (stampNs == 0 || !isPlaying(audio)) {
+    // Paused, or stopped short of its end, the position stands still: what was heard then is
+    // where it stands now. A stream that ran to its end after the stamp stands at its length,
+    // while what was heard at the stamp lay before it.
+    if (stampNs == 0 || !mayHaveMovedOn(audio)) {
         pollPosition(audio);
         return;
     }

@@ -17,8 +17,9 @@ bool isPausedOrStopped(const AudioState& audio);
 void pollPosition(AudioState& audio);
 /* playPosition := while the stream plays, the byte position that was being heard at stampNs
    (monotonic ns, MonotonicClock.h), as far back as the engine remembers (100 ms; an older
-   or a later stamp gives the position now); paused, stopped, or stampNs 0 (not known): the
-   position now, as pollPosition */
+   or a later stamp gives the position now), and so too once it has run to its end since;
+   paused, stopped short of its end, or stampNs 0 (not known): the position now, as
+   pollPosition */
 void pollPositionHeardAt(AudioState& audio, int64_t stampNs);
 /* playTime := the time of playPosition */
 void convertPosition(AudioState& audio, const Timebase& timebase);

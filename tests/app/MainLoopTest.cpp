@@ -332,6 +332,31 @@ TEST_F(MarkAtTheKeyTest, PausedTheMarkIsWhereTheStreamStands) {
     EXPECT_EQ(p().table.entries[0].start, cue(0, 0, 9, 0));
 }
 
+TEST_F(MarkAtTheKeyTest, EnterStampedBeforeTheEndMarksWhatWasHeardThenOnceTheStreamRanOut) {
+    // Enter goes down a few hundred ms before the end; the pass comes round only after the
+    // stream has run out and stopped at its length.
+    addEntry(cue(0, 0, 0, 0), cue(0, 0, 0, 0), "one");
+    const auto length = static_cast<int64_t>(BASS_ChannelGetLength(p().audio.playbackStream, BASS_POS_BYTE));
+    seek(length - p().timebase.bytesPerSecond * 6 / 10);  // 600 ms before the end, a whole sample
+    startPlaying();
+    delayMilliseconds(150);
+    const int64_t heardBefore = positionNow();
+    const int64_t stamp = monotonicNanoseconds();
+    const int64_t heardAfter = positionNow();
+    // Far enough from the end that a mark at the end tells.
+    ASSERT_LT(heardAfter + bytesIn(100), length);
+    pushCharKey(p().window.keys, kKeyEnter, stamp);
+    for (int32_t waited = 0; isPlaying(p().audio) && waited < 5000; waited += 20) delayMilliseconds(20);
+    ASSERT_FALSE(isPlaying(p().audio));
+    ASSERT_EQ(positionNow(), length);
+    ASSERT_TRUE(pass());
+    const int64_t mark = at(p().table.entries[0].start);
+    // The mark's centiseconds truncate: up to 10 ms below the position it was taken at.
+    EXPECT_GE(mark, heardBefore - bytesIn(10));
+    EXPECT_LE(mark, heardAfter + bytesIn(0)) << "the stream's end is " << length;
+    EXPECT_EQ(p().modes.enterPhase, EnterPhase::end);
+}
+
 TEST_F(MarkAtTheKeyTest, TakeKeyGivesTheKeysStamp) {
     pushCharKey(p().window.keys, 'a', 1234);
     pushExtendedKey(p().window.keys, kKeyF2, 5678);

@@ -224,7 +224,11 @@ void setWasapiIdle(bool idle) {
         wasapi.startPosition = 0;
     }
     fill();
-    wasapi.client->Start();
+    // A wake with nothing to play (the engine's start) has asked for the rest again within
+    // that fill: the client stays stopped.
+    if (!wasapi.idle) {
+        wasapi.client->Start();
+    }
 }
 
 }  // namespace
