@@ -1,7 +1,8 @@
 // The audio engine on its own stream through a private PulseAudio server that the tests
 // start (a null sink; its own runtime folder, home and configuration): which output is
-// picked, play, pause, seek, the run to the end, the rest while nothing plays, and the
-// position heard at past times. Linux only; skipped where no server program is installed.
+// picked, play, pause, seek, the run to the end, the rest while nothing plays, the
+// position heard at past times, and the server killed under playback and started again.
+// Linux only; skipped where no server program is installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "AudioEngine.h"
+#include "MonotonicClock.h"
 #include "engine_checks.h"
 #include "engine_media.h"
 
@@ -26,15 +28,16 @@ constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
 
 
 // A private PulseAudio server with a null sink for the tests below: its own runtime folder,
-// home and configuration, reached through PULSE_SERVER; stopped with the test.
+// home and configuration, reached through PULSE_SERVER; stopped with the test. It can be
+// killed and started again on the same socket.
 struct PrivateServer {
     TempFolder dir{"server"};
     pid_t pid = -1;
     bool missing = false;  // no server program here
     bool up = false;
+    const std::string program = "/usr/bin/pulseaudio";
 
     PrivateServer() {
-        const std::string program = "/usr/bin/pulseaudio";
         if (access(program.c_str(), X_OK) != 0) {
             missing = true;
             return;
@@ -54,7 +57,13 @@ struct PrivateServer {
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
         unsetenv("PULSE_SINK");
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        const std::string log = dir.file("server.log");
+        start("server.log");
+    }
+    // Starts the server (the environment set above) and waits until it answers.
+    void start(const std::string& logName) {
+        const std::string socket = dir.file("run") + "/pulse/native";
+        const std::string log = dir.file(logName);
+        up = false;
         pid = fork();
         if (pid == 0) {
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -69,6 +78,15 @@ struct PrivateServer {
             up = access(socket.c_str(), F_OK) == 0 && std::system("pactl info >/dev/null 2>&1") == 0;
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    // Kills the server outright (no goodbye to its clients); returned once it is gone.
+    void killNow() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+        up = false;
     }
     ~PrivateServer() {
         if (pid > 0) {
@@ -199,4 +217,142 @@ TEST(AudioEngineOnServer, PositionHeardAtAnswersWhatWasHeardThen) {
     settleServer();
     checkPositionHeardAt(wav);
     EXPECT_NE(BASS_Free(), 0);
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsSince(SteadyClock::time_point from) {
+    return std::chrono::duration<double>(SteadyClock::now() - from).count();
+}
+
+// Polls check every 10 ms until it holds or seconds have passed; whether it held.
+template <typename Check>
+bool waitFor(double seconds, Check check) {
+    const auto start = SteadyClock::now();
+    while (!check()) {
+        if (secondsSince(start) > seconds) return false;
+        sleepMs(10);
+    }
+    return true;
+}
+
+BassQword positionOf(BassHandle stream) { return BASS_ChannelGetPosition(stream, BASS_POS_BYTE); }
+
+// Plays stream on a settled server until a second has been heard; the position then.
+BassQword playASecond(BassHandle stream) {
+    settleServer();
+    if (BASS_ChannelPlay(stream, 0) == 0 || !waitFor(3.0, [&] { return positionOf(stream) > 0; })) return 0;
+    sleepMs(1000);
+    return positionOf(stream);
+}
+
+}  // namespace
+
+TEST(AudioEngineOnServer, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
+    START_PRIVATE_SERVER(server);
+    unsetenv("SDL_AUDIODRIVER");
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 20, 0.3, 0.2)));
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    ASSERT_STREQ(audioOutputName(), "pulse");
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(stream, 0u);
+    ASSERT_GT(playASecond(stream), 0u) << "playback did not start";
+
+    // The loss: what was heard up to it is kept, nothing after it.
+    const auto readAt = SteadyClock::now();
+    const BassQword before = positionOf(stream);
+    server.killNow();
+    const double readToKill = secondsSince(readAt);
+    EXPECT_TRUE(waitFor(3.0, [&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_PAUSED; }))
+        << "still " << BASS_ChannelIsActive(stream) << " 3 s after the server was killed";
+    const BassQword lost = positionOf(stream);
+    EXPECT_GE(lost, before);
+    EXPECT_LE(static_cast<double>(lost - before) / 2, (readToKill + 0.010) * 44100)
+        << "held " << static_cast<double>(lost - before) / 2 / 44.1 << " ms past the read, "
+        << readToKill * 1000 << " ms before the kill";
+    EXPECT_STREQ(audioOutputName(), "none");
+    sleepMs(300);
+    const int64_t duringLoss = monotonicNanoseconds();
+    sleepMs(300);
+    // Every call goes on working: the position stays, a mark during the loss takes it, a play
+    // finds no output yet.
+    EXPECT_EQ(positionOf(stream), lost) << "moved while the server was gone";
+    EXPECT_EQ(audioPositionHeardAt(stream, duringLoss, BASS_POS_BYTE), lost);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
+    BASS_ChannelPlay(stream, 0);
+    EXPECT_EQ(positionOf(stream), lost);
+
+    // The server back: within a reopening or two, one play plays on from where it was lost.
+    server.start("server-again.log");
+    ASSERT_TRUE(server.up) << "the private server did not come up again";
+    const auto back = SteadyClock::now();
+    EXPECT_TRUE(waitFor(2.5, [&] { return BASS_ChannelPlay(stream, 0) != 0; }))
+        << "no play took within 2.5 s of the server's return";
+    const double playAfter = secondsSince(back);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(positionOf(stream), lost) << "a play starts where the stream was held";
+    const auto played = SteadyClock::now();
+    // A null sink that has just started takes the new stream's latency at the end of its first
+    // block: the first sound may be up to 2 s late, and the position waits for it.
+    EXPECT_TRUE(waitFor(3.0, [&] { return positionOf(stream) > lost; }))
+        << "the position never moved on after the server's return";
+    const double heardAfter = secondsSince(played);
+    sleepMs(200);
+    const auto from = SteadyClock::now();
+    const BassQword first = positionOf(stream);
+    sleepMs(1000);
+    const BassQword second = positionOf(stream);
+    const double rate = static_cast<double>(second - first) / 2 / 44100 / secondsSince(from);
+    EXPECT_NEAR(rate, 1.0, 0.05) << "seconds heard per second after the return";
+    EXPECT_GE(first, lost);
+    std::printf("held %.1f ms past the last read (read %.1f ms before the kill); play took %.2f s after the "
+                "return, heard %.2f s after it; %.3f s per s after\n",
+                static_cast<double>(lost - before) / 2 / 44.1, readToKill * 1000, playAfter, heardAfter, rate);
+
+    const auto freeing = SteadyClock::now();
+    EXPECT_NE(BASS_Free(), 0);
+    EXPECT_LT(secondsSince(freeing), 2.0);
+}
+
+TEST(AudioEngineOnServer, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsCleanly) {
+    START_PRIVATE_SERVER(server);
+    unsetenv("SDL_AUDIODRIVER");
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 10, 0.3, 0.2)));
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    ASSERT_STREQ(audioOutputName(), "pulse");
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    ASSERT_NE(stream, 0u);
+    ASSERT_GT(playASecond(stream), 0u) << "playback did not start";
+
+    server.killNow();
+    EXPECT_TRUE(waitFor(3.0, [&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_PAUSED; }))
+        << "still " << BASS_ChannelIsActive(stream) << " 3 s after the server was killed";
+    // Seeks, volumes, rates, a second stream and the output's stop and start, on no output.
+    EXPECT_NE(BASS_ChannelSetPosition(stream, 44100 * 2 * 5, BASS_POS_BYTE), 0);
+    EXPECT_EQ(positionOf(stream), 44100u * 2 * 5);
+    EXPECT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, 88200.0f), 0);
+    EXPECT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_VOL, 0.5f), 0);
+    EXPECT_NE(BASS_SetVolume(0.8f), 0);
+    const BassHandle other = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    EXPECT_NE(other, 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(other), BASS_ACTIVE_STOPPED);
+    EXPECT_NE(BASS_Stop(), 0);
+    EXPECT_NE(BASS_Start(), 0);
+    EXPECT_EQ(BASS_ChannelPause(stream), 0) << "it is paused already";
+    sleepMs(1500);  // a reopening or two have failed by now
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED);
+    EXPECT_EQ(positionOf(stream), 44100u * 2 * 5);
+    EXPECT_NE(BASS_StreamFree(other), 0);
+
+    // The engine ends while it is still trying to open an output.
+    const auto freeing = SteadyClock::now();
+    EXPECT_NE(BASS_Free(), 0);
+    EXPECT_LT(secondsSince(freeing), 2.0);
+    EXPECT_STREQ(audioOutputName(), "");
 }

@@ -1,7 +1,8 @@
 // The audio engine's calls in the shapes the program makes them: the output BASS_Init picks
 // (OutputChoice.h), streams on recordings decoded whole into memory, their play state, volumes
 // and rates, and positions as heard, not as rendered (the mixer, AudioMixer.h, renders and
-// reads back what was heard). No devices other than the default.
+// reads back what was heard). No devices other than the default. Each call first takes in a
+// lost or reopened output (OutputRecovery.h).
 #include "AudioEngine.h"
 
 #include <samplerate.h>
@@ -21,6 +22,7 @@
 #include "EngineState.h"
 #include "MonotonicClock.h"
 #include "OutputChoice.h"
+#include "OutputRecovery.h"
 
 using namespace engine_state;
 
@@ -30,6 +32,7 @@ EngineStream* findStream(BassHandle handle) {
     if (!engine.initialised || handle == 0) {
         return nullptr;
     }
+    followOutput();
     for (EngineStream& stream : engine.streams) {
         if (stream.handle == handle) {
             return &stream;
@@ -64,6 +67,9 @@ BassBool BASS_Init(int32_t device, BassDword freq, BassDword, void*, const void*
         return 0;
     }
     const int32_t frequency = freq == 0 ? 44100 : static_cast<int32_t>(std::min<BassDword>(freq, 384000));
+    engine.frequency = frequency;
+    engine.lostNs.store(0);
+    engine.outputChanged.store(false);
     // The first output of the choice that opens: the system's own where the environment asks
     // for it, else SDL's.
     std::array<const AudioOutputDriver*, kMostOutputs> candidates{};
@@ -99,6 +105,7 @@ BassBool BASS_Start() {
     if (!engine.initialised) {
         return 0;
     }
+    followOutput();
     OutputLock lock;
     const int64_t ns = monotonicNanoseconds();
     for (EngineStream& stream : engine.streams) {
@@ -116,6 +123,7 @@ BassBool BASS_Stop() {
     if (!engine.initialised) {
         return 0;
     }
+    followOutput();
     OutputLock lock;
     const int64_t ns = monotonicNanoseconds();
     const double now = deviceFrameNow(ns);
@@ -141,6 +149,7 @@ BassBool BASS_Free() {
     if (engine.load.active) {
         endLoad(engine.load);  // the decode cannot be stopped early; its result is dropped
     }
+    endOutputRecovery();     // joins the thread opening an output again, if any
     engine.output->close();  // joins the output's thread
     for (EngineStream& stream : engine.streams) {
         if (stream.resampler != nullptr) {
@@ -156,6 +165,8 @@ BassBool BASS_Free() {
     engine.handed = 0;
     engine.outputRunning = false;
     engine.initialised = false;
+    engine.lostNs.store(0);
+    engine.outputChanged.store(false);
     return 1;
 }
 
@@ -170,6 +181,7 @@ BassBool BASS_SetVolume(float volume) {
     if (!engine.initialised || std::isnan(volume)) {
         return 0;
     }
+    followOutput();
     OutputLock lock;
     engine.masterVolume = std::clamp(volume, 0.0f, 1.0f);
     return 1;
@@ -181,6 +193,7 @@ BassHandle BASS_StreamCreateFile(BassBool inMemory, const void* file, BassQword 
         return 0;
     }
     const std::string path(static_cast<const char*>(file));
+    followOutput();
     return createStream(decodeShared(path), flags);
 }
 
@@ -346,6 +359,9 @@ BassBool BASS_ChannelPlay(BassHandle handle, BassBool) {
     if (stream == nullptr || stream->decoding) {
         return 0;
     }
+    if (outputHeld()) {
+        return 0;  // no output to play on yet: the stream stays where it is held
+    }
     OutputLock lock;
     const int64_t ns = monotonicNanoseconds();
     settle(*stream, ns);
@@ -383,7 +399,17 @@ BassBool BASS_ChannelPause(BassHandle handle) {
 }
 
 AudioOutputFormat audioOutputFormat() {
-    return engine.initialised ? engine.format : AudioOutputFormat{};
+    if (!engine.initialised) {
+        return AudioOutputFormat{};
+    }
+    followOutput();
+    return engine.format;
 }
 
-const char* audioOutputName() { return engine.initialised ? engine.output->name : ""; }
+const char* audioOutputName() {
+    if (!engine.initialised) {
+        return "";
+    }
+    followOutput();
+    return engine.output->name;
+}

@@ -40,11 +40,15 @@ void audioPrepareProcess();
    on Windows WASAPI when SDL_AUDIODRIVER is unset or names wasapi, else SDL's output.
    Non-zero on success, 0 when no output opens or the engine is already up */
 BassBool BASS_Init(int32_t device, BassDword freq, BassDword flags, void* window, const void* classId);
+/* A lost output (its device removed, its sound server gone): every playing stream is held
+   paused where it was heard at the loss, and every call goes on working, on no device. The
+   engine opens an output again by the same choice as BASS_Init, about once a second; from
+   then on the streams play from where they are held (at the new output's rate). */
 /* resumes the output and the streams BASS_Stop held */
 BassBool BASS_Start();
 /* pauses the output; playing streams hold their heard position and report paused */
 BassBool BASS_Stop();
-/* closes the output and frees every stream */
+/* closes the output and frees every stream; after a loss, stops opening an output again */
 BassBool BASS_Free();
 /* master gain 0..1 (1 at start); -1 before BASS_Init */
 float BASS_GetVolume();
@@ -107,7 +111,8 @@ BassDword BASS_ChannelGetData(BassHandle handle, void* buffer, BassDword length)
    end, or a bad handle) */
 BassDword BASS_ChannelIsActive(BassHandle handle);
 /* playback from the current position; a stream at its end stays stopped (still 1);
-   0 for a decoding stream or a bad handle */
+   0 for a decoding stream or a bad handle, and while the output is lost and none has opened
+   again (the stream stays where it is) */
 BassBool BASS_ChannelPlay(BassHandle handle, BassBool restart);
 /* 0 unless the stream was playing */
 BassBool BASS_ChannelPause(BassHandle handle);
@@ -116,5 +121,5 @@ BassBool BASS_ChannelPause(BassHandle handle);
 /* the format the output was opened with; all 0 while the engine is down */
 AudioOutputFormat audioOutputFormat();
 /* the output in use: "pulse" (PulseAudio or PipeWire's PulseAudio server), "wasapi" or
-   "sdl"; "" while the engine is down */
+   "sdl"; "none" while it is lost and none has opened again; "" while the engine is down */
 const char* audioOutputName();

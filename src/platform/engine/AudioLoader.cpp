@@ -9,6 +9,7 @@
 #include "AudioEngine.h"
 #include "AudioMixer.h"
 #include "EngineState.h"
+#include "OutputRecovery.h"
 
 using namespace engine_state;
 
@@ -64,5 +65,9 @@ BassHandle audioLoadFinish() {
     }
     const BassDword flags = load.flags;
     std::shared_ptr<const DecodedAudio> audio = endLoad(load);
-    return engine.initialised ? createStream(std::move(audio), flags) : 0;
+    if (!engine.initialised) {
+        return 0;
+    }
+    followOutput();
+    return createStream(std::move(audio), flags);
 }

@@ -316,3 +316,10 @@ int64_t outputFramesHanded() { return engine.handed; }
 void reportClock(int64_t ns, double frame, bool advancing) {
     addClockPoint(engine.clock, {.ns = ns, .frame = frame, .handed = engine.handed, .advancing = advancing});
 }
+
+void reportOutputLost() {
+    // The first report's time is the loss's; the logic thread clears it once the output is closed.
+    int64_t none = 0;
+    engine.lostNs.compare_exchange_strong(none, std::max<int64_t>(monotonicNanoseconds(), 1));
+    engine.outputChanged.store(true, std::memory_order_release);
+}

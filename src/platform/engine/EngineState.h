@@ -8,8 +8,11 @@
 #include <samplerate.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,9 +77,21 @@ struct PendingLoad {
     }
 };
 
+// The thread that opens an output again after the one in use was lost (OutputRecovery.h):
+// started at the loss, joined when it has opened one or at BASS_Free.
+struct OutputReopen {
+    std::thread worker;
+    std::mutex mutex;                 // guards stopping; the worker waits on wake between tries
+    std::condition_variable wake;
+    bool stopping = false;
+    AudioOutputFormat format;         // of opened, written before it
+    std::atomic<const AudioOutputDriver*> opened{nullptr};  // open and idle, for the logic thread
+};
+
 struct Engine {
     bool initialised = false;
-    const AudioOutputDriver* output = nullptr;  // the one BASS_Init picked
+    const AudioOutputDriver* output = nullptr;  // the one BASS_Init picked, or the one in its place
+    int32_t frequency = 0;                      // Hz, as BASS_Init asked for it
     AudioOutputFormat format;
     bool outputRunning = false;
     float masterVolume = 1.0f;
@@ -93,6 +108,11 @@ struct Engine {
     BassHandle nextHandle = 1;
     std::map<std::string, std::weak_ptr<const DecodedAudio>> decoded;
     PendingLoad load;
+    // From any thread: an output's loss (its monotonic ns, 0: none) or an output opened again;
+    // the logic thread looks at them at the start of its calls (followOutput).
+    std::atomic<int64_t> lostNs{0};
+    std::atomic<bool> outputChanged{false};
+    OutputReopen reopen;
 };
 
 extern Engine engine;  // one per process, as the calls have no engine argument

@@ -1,6 +1,6 @@
 // An output the engine can play through, as one small struct of functions, and what an output
-// calls back into the engine (the mixer, ../AudioMixer.cpp): the render of the next frames and
-// the readings of its clock (which device frame was heard when). Which outputs there are and
+// calls back into the engine (the mixer, ../AudioMixer.cpp): the render of the next frames,
+// the readings of its clock (which device frame was heard when) and the loss of its device. Which outputs there are and
 // which one is tried first is OutputChoice.h. Internal to the engine.
 // Part of the engine's outputs (platform/engine/outputs): no decoder.
 #pragma once
@@ -48,3 +48,7 @@ int64_t outputFramesHanded();
 /* under the lock: device frame `frame` was heard at monotonic ns (MonotonicClock.h), the device
    playing on from there (advancing) or not; readings older than the newest are ignored */
 void reportClock(int64_t ns, double frame, bool advancing = true);
+/* from any thread, under no lock or any: the output's device or server is gone (reported once
+   it had opened; further reports are harmless). The engine holds its streams where they were
+   heard then, closes the output from the logic thread and opens one again when it can */
+void reportOutputLost();

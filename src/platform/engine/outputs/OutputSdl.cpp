@@ -6,6 +6,10 @@
 // A paused SDL device still runs its thread, writing silence at the device's period. While
 // idle the callback waits on the output's own lock instead, so nothing wakes until something
 // plays; the device then takes the next buffer as after an underrun.
+//
+// A removed device is reported as SDL_AUDIODEVICEREMOVED on SDL's event queue, which the
+// window kit owns; the output reads the device's status instead when the engine asks for the
+// clock: a device that has stopped without being closed is gone.
 #include <SDL.h>
 
 #if defined(__linux__)
@@ -146,7 +150,10 @@ void setSdlIdle(bool toIdle) {
     }
 }
 
-void readSdlClock() {}
+// Under the lock, on the logic thread. SDL reads its status from an atomic.
+void readSdlClock() {
+    if (device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) reportOutputLost();
+}
 
 }  // namespace
 

@@ -3,10 +3,12 @@
 // threaded main loop's thread and the engine renders it there; the heard frame comes from
 // the stream's own timing (moved on between the server's updates): what the server read of
 // the stream less what its sink still holds. Corked while nothing plays (after the first play;
-// before it, the stream is left unfilled).
+// before it, the stream is left unfilled). A context or stream that fails once open (the server
+// gone) is reported to the engine as the output's loss.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -43,10 +45,19 @@ struct PulseOutput {
 };
 
 PulseOutput pulse;
+// Opened and not being closed: a failure is then the output's loss, not a failed open. Under
+// the loop's lock; atomic as the open and the close set it from another thread.
+std::atomic<bool> pulseOpen{false};
 
-void onContextState(pa_context*, void*) { pa_threaded_mainloop_signal(pulse.loop, 0); }
+void onContextState(pa_context* context, void*) {
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pulseOpen.load()) reportOutputLost();
+    pa_threaded_mainloop_signal(pulse.loop, 0);
+}
 
-void onStreamState(pa_stream*, void*) { pa_threaded_mainloop_signal(pulse.loop, 0); }
+void onStreamState(pa_stream* stream, void*) {
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && pulseOpen.load()) reportOutputLost();
+    pa_threaded_mainloop_signal(pulse.loop, 0);
+}
 
 // The heard frame from the server's timing of the stream at the moment it was taken: what the
 // server had read of the stream less what its sink still held; moved on from there at the
@@ -122,6 +133,9 @@ void onWrite(pa_stream*, size_t, void*) { fill(); }
 
 void releasePulse() {
     if (pulse.loop != nullptr) {
+        pa_threaded_mainloop_lock(pulse.loop);
+        pulseOpen.store(false);  // the disconnects below are no loss
+        pa_threaded_mainloop_unlock(pulse.loop);
         pa_threaded_mainloop_stop(pulse.loop);  // joins the loop's thread
     }
     if (pulse.stream != nullptr) {
@@ -200,6 +214,7 @@ bool openPulse(int32_t frequency, AudioOutputFormat& format) {
     pulse.idle = true;
     pa_threaded_mainloop_lock(pulse.loop);
     const bool ready = connectContext() && connectStream(frequency);
+    pulseOpen.store(ready);
     pa_threaded_mainloop_unlock(pulse.loop);
     if (!ready) {
         releasePulse();
