@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AudioEngine.h"
 #include "MonotonicClock.h"
@@ -27,28 +28,36 @@ constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
 
 
 
-// A private PulseAudio server with a null sink for the tests below: its own runtime folder,
-// home and configuration, reached through PULSE_SERVER; stopped with the test. It can be
-// killed and started again on the same socket.
+// A private sound server with a null sink for the tests below: its own runtime folder, home
+// and configuration, reached through PULSE_SERVER; stopped with the test. It can be killed
+// and started again on the same socket. PulseAudio is one program; PipeWire is three
+// (pipewire, WirePlumber, which makes the null sink, and pipewire-pulse, whose socket the
+// engine reaches) on a session bus of their own.
+enum class ServerKind { pulseAudio, pipeWire };
+
 struct PrivateServer {
     TempFolder dir{"server"};
-    pid_t pid = -1;
-    bool missing = false;  // no server program here
+    const ServerKind kind;
+    std::vector<pid_t> pids;  // the server's programs while it runs
+    pid_t bus = -1;           // PipeWire's session bus
+    bool missing = false;     // no server program here
     bool up = false;
-    const std::string program = "/usr/bin/pulseaudio";
 
-    PrivateServer() {
-        if (access(program.c_str(), X_OK) != 0) {
-            missing = true;
-            return;
+    explicit PrivateServer(ServerKind serverKind = ServerKind::pulseAudio) : kind(serverKind) {
+        for (const std::string& program : programs()) {
+            if (access(program.c_str(), X_OK) != 0) missing = true;
         }
+        if (kind == ServerKind::pipeWire && access("/usr/bin/dbus-daemon", X_OK) != 0) missing = true;
+        if (missing) return;
         const std::string run = dir.file("run");
         mkdir(run.c_str(), 0700);
         mkdir(dir.file("home").c_str(), 0700);
+        mkdir(dir.file("config").c_str(), 0700);
         writeFile(dir.file("daemon.conf"), "");
         writeFile(dir.file("client.conf"), "autospawn = no\n");
         setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         setenv("HOME", dir.file("home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         setenv("PULSE_RUNTIME_PATH", (run + "/pulse").c_str(), 1);
         setenv("PULSE_STATE_PATH", dir.file("home").c_str(), 1);
         setenv("PULSE_CONFIG", dir.file("daemon.conf").c_str(), 1);
@@ -57,52 +66,86 @@ struct PrivateServer {
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
         unsetenv("PULSE_SINK");
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        start("server.log");
+        if (kind == ServerKind::pipeWire) {
+            const std::string address = "unix:path=" + run + "/bus";
+            bus = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address}, "bus.log");
+            for (int32_t i = 0; i < 200 && access((run + "/bus").c_str(), F_OK) != 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        }
+        start("server");
     }
-    // Starts the server (the environment set above) and waits until it answers.
-    void start(const std::string& logName) {
-        const std::string socket = dir.file("run") + "/pulse/native";
+    const char* name() const { return kind == ServerKind::pulseAudio ? "pulseaudio" : "pipewire"; }
+    std::vector<std::string> programs() const {
+        if (kind == ServerKind::pulseAudio) return {"/usr/bin/pulseaudio"};
+        return {"/usr/bin/pipewire", "/usr/bin/wireplumber", "/usr/bin/pipewire-pulse"};
+    }
+    // Runs argv with its output in the log file logName; its process id.
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& logName) {
         const std::string log = dir.file(logName);
-        up = false;
-        pid = fork();
-        if (pid == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(out, 2);
-            execl(program.c_str(), program.c_str(), "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-                  "--log-target=stderr", "-L", "module-null-sink", "-L", "module-native-protocol-unix",
-                  static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
-        for (int32_t i = 0; i < 200 && pid > 0 && !up; ++i) {
-            up = access(socket.c_str(), F_OK) == 0 && std::system("pactl info >/dev/null 2>&1") == 0;
+        return child;
+    }
+    // Starts the server (the environment set above) and waits until it answers with a sink.
+    // Its programs' logs are named after logName.
+    void start(const std::string& logName) {
+        const std::string socket = dir.file("run") + "/pulse/native";
+        up = false;
+        if (kind == ServerKind::pulseAudio) {
+            pids.push_back(spawn({programs()[0], "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                                  "--log-target=stderr", "-L", "module-null-sink", "-L",
+                                  "module-native-protocol-unix"},
+                                 logName + ".log"));
+        } else {
+            for (const std::string& program : programs()) {
+                pids.push_back(spawn({program}, logName + "-" + program.substr(program.rfind('/') + 1) + ".log"));
+            }
+        }
+        for (int32_t i = 0; i < 200 && !up; ++i) {
+            up = access(socket.c_str(), F_OK) == 0 &&
+                 std::system("pactl list short sinks 2>/dev/null | grep -q .") == 0;
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    // Kills the server outright (no goodbye to its clients); returned once it is gone.
+    // Kills the server outright, every program of it (no goodbye to its clients); returned
+    // once it is gone.
     void killNow() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
+        for (const pid_t pid : pids) kill(pid, SIGKILL);
+        for (const pid_t pid : pids) waitpid(pid, nullptr, 0);
+        pids.clear();
         up = false;
     }
     ~PrivateServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+        for (const pid_t pid : pids) kill(pid, SIGTERM);
+        for (const pid_t pid : pids) waitpid(pid, nullptr, 0);
+        if (bus > 0) {
+            kill(bus, SIGTERM);
+            waitpid(bus, nullptr, 0);
         }
         unsetenv("PULSE_SERVER");
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 };
 
-#define START_PRIVATE_SERVER(server)                                              \
-    PrivateServer server;                                                         \
-    if (server.missing) GTEST_SKIP() << "no pulseaudio program to run a server"; \
-    ASSERT_TRUE(server.up) << "the private server did not come up"
+#define START_SERVER_OF_KIND(server, serverKind)                                            \
+    PrivateServer server{serverKind};                                                       \
+    if (server.missing) GTEST_SKIP() << "no " << server.name() << " programs to run a server"; \
+    ASSERT_TRUE(server.up) << "the private " << server.name() << " server did not come up"
+
+#define START_PRIVATE_SERVER(server) START_SERVER_OF_KIND(server, ServerKind::pulseAudio)
 
 // A null sink that has been idle renders in blocks of up to 2 s and takes a new stream's
 // latency only at the end of the block under way: the first sound of a stream opened on it
@@ -248,10 +291,10 @@ BassQword playASecond(BassHandle stream) {
     return positionOf(stream);
 }
 
-}  // namespace
-
-TEST(AudioEngineOnServer, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
-    START_PRIVATE_SERVER(server);
+// The server killed under playback and started again: the stream is held where it was heard
+// at the loss, a mark during the loss takes that position, and once the server is back one
+// play plays on from there in real time.
+void checkALostServersReturn(PrivateServer& server) {
     unsetenv("SDL_AUDIODRIVER");
     TempFolder dir;
     const std::string wav = dir.file("tone.wav");
@@ -287,7 +330,7 @@ TEST(AudioEngineOnServer, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlay
     EXPECT_EQ(positionOf(stream), lost);
 
     // The server back: within a reopening or two, one play plays on from where it was lost.
-    server.start("server-again.log");
+    server.start("server-again");
     ASSERT_TRUE(server.up) << "the private server did not come up again";
     const auto back = SteadyClock::now();
     EXPECT_TRUE(waitFor(2.5, [&] { return BASS_ChannelPlay(stream, 0) != 0; }))
@@ -309,13 +352,27 @@ TEST(AudioEngineOnServer, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlay
     const double rate = static_cast<double>(second - first) / 2 / 44100 / secondsSince(from);
     EXPECT_NEAR(rate, 1.0, 0.05) << "seconds heard per second after the return";
     EXPECT_GE(first, lost);
-    std::printf("held %.1f ms past the last read (read %.1f ms before the kill); play took %.2f s after the "
+    std::printf("%s: held %.1f ms past the last read (read %.1f ms before the kill); play took %.2f s after the "
                 "return, heard %.2f s after it; %.3f s per s after\n",
-                static_cast<double>(lost - before) / 2 / 44.1, readToKill * 1000, playAfter, heardAfter, rate);
+                server.name(), static_cast<double>(lost - before) / 2 / 44.1, readToKill * 1000, playAfter, heardAfter,
+                rate);
 
     const auto freeing = SteadyClock::now();
     EXPECT_NE(BASS_Free(), 0);
     EXPECT_LT(secondsSince(freeing), 2.0);
+}
+
+}  // namespace
+
+TEST(AudioEngineOnServer, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
+    START_PRIVATE_SERVER(server);
+    checkALostServersReturn(server);
+}
+
+// The same on PipeWire through pipewire-pulse, all three of its programs killed at once.
+TEST(AudioEngineOnPipeWire, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
+    START_SERVER_OF_KIND(server, ServerKind::pipeWire);
+    checkALostServersReturn(server);
 }
 
 TEST(AudioEngineOnServer, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsCleanly) {
