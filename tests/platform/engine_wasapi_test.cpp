@@ -1,8 +1,9 @@
 // The audio engine on its WASAPI output, under wine on a sound server that scripts/test-windows
 // starts (winepulse reads PULSE_SERVER): picked when SDL_AUDIODRIVER is unset, playing on the
 // device's clock, pausing and resuming exactly, the position heard at past times while held,
-// and the client stopped while nothing plays. Skipped where no such device answers (the
-// output then falls back to SDL's). Windows only.
+// the client stopped while nothing plays, and the output following a device that goes away or
+// a new default device. Skipped where no such device answers (the output then falls back to
+// SDL's). Windows only.
 #include <windows.h>
 // Windows' own headers after windows.h.
 #include <audioclient.h>
@@ -102,6 +103,160 @@ private:
     void** slots = nullptr;
 };
 
+// The driver's objects that lend their tables of methods: the clients of one driver share one
+// table, and so do its enumerators; a wrapped entry is every object's, the engine's too.
+struct DriverObjects {
+    DriverObjects() {
+        com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        IMMDevice* device = nullptr;
+        if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                       reinterpret_cast<void**>(&enumerator))) &&
+            SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device)) &&
+            SUCCEEDED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)))) {
+            // A clock needs an initialised client; this one is never started.
+            WAVEFORMATEX* mix = nullptr;
+            if (SUCCEEDED(client->GetMixFormat(&mix)) && mix != nullptr &&
+                SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 300000, 0, mix, nullptr))) {
+                client->GetService(__uuidof(IAudioClock), reinterpret_cast<void**>(&clock));
+            }
+            CoTaskMemFree(mix);
+        }
+        if (device != nullptr) device->Release();
+    }
+    ~DriverObjects() {
+        if (clock != nullptr) clock->Release();
+        if (client != nullptr) client->Release();
+        if (enumerator != nullptr) enumerator->Release();
+        if (SUCCEEDED(com)) CoUninitialize();
+    }
+    DriverObjects(const DriverObjects&) = delete;
+    DriverObjects& operator=(const DriverObjects&) = delete;
+    HRESULT com = E_FAIL;
+    IMMDeviceEnumerator* enumerator = nullptr;
+    IAudioClient* client = nullptr;
+    IAudioClock* clock = nullptr;
+};
+
+// One entry of an object's table of methods replaced while the patch is alive.
+class MethodPatch {
+public:
+    MethodPatch(void* object, size_t slot, void* wrapper) {
+        if (object == nullptr) return;
+        entry = *reinterpret_cast<void***>(object) + slot;
+        original = *entry;
+        patched = put(wrapper) && *entry == wrapper;
+    }
+    ~MethodPatch() {
+        if (patched) put(original);
+    }
+    MethodPatch(const MethodPatch&) = delete;
+    MethodPatch& operator=(const MethodPatch&) = delete;
+    void* original = nullptr;
+    bool patched = false;
+
+private:
+    bool put(void* method) {
+        DWORD was = 0;
+        if (VirtualProtect(entry, sizeof(void*), PAGE_READWRITE, &was) == 0) return false;
+        *entry = method;
+        DWORD unused = 0;
+        VirtualProtect(entry, sizeof(void*), was, &unused);
+        FlushInstructionCache(GetCurrentProcess(), entry, sizeof(void*));
+        return true;
+    }
+    void** entry = nullptr;
+};
+
+// IAudioClient::GetCurrentPadding, refusing as for a removed device while deviceGone is set.
+constexpr size_t kPaddingSlot = 6;  // IUnknown's 3, then Initialize, GetBufferSize, GetStreamLatency
+using PaddingCall = HRESULT(STDMETHODCALLTYPE*)(IAudioClient*, UINT32*);
+PaddingCall driverPadding = nullptr;
+std::atomic<bool> deviceGone{false};
+std::atomic<int64_t> firstRefusalNs{0};  // monotonic ns of the first refusal
+
+HRESULT STDMETHODCALLTYPE paddingOfAGoneDevice(IAudioClient* client, UINT32* padding) {
+    if (deviceGone.load()) {
+        int64_t none = 0;
+        firstRefusalNs.compare_exchange_strong(none, monotonicNanoseconds());
+        return AUDCLNT_E_DEVICE_INVALIDATED;
+    }
+    return driverPadding(client, padding);
+}
+
+// IMMDeviceEnumerator::RegisterEndpointNotificationCallback, keeping the newest client.
+constexpr size_t kRegisterSlot = 6;  // IUnknown's 3, then EnumAudioEndpoints, GetDefaultAudioEndpoint, GetDevice
+using RegisterCall = HRESULT(STDMETHODCALLTYPE*)(IMMDeviceEnumerator*, IMMNotificationClient*);
+RegisterCall driverRegister = nullptr;
+std::atomic<IMMNotificationClient*> registeredClient{nullptr};
+std::atomic<int32_t> registrations{0};
+
+HRESULT STDMETHODCALLTYPE keptRegistration(IMMDeviceEnumerator* enumerator, IMMNotificationClient* client) {
+    const HRESULT result = driverRegister(enumerator, client);
+    if (SUCCEEDED(result)) {
+        registeredClient.store(client);
+        registrations.fetch_add(1);
+    }
+    return result;
+}
+
+// IAudioClock::GetPosition, keeping the newest reading (the engine reads its clock at every
+// position asked for): the device's own time, which under wine need not keep the wall clock's.
+constexpr size_t kClockPositionSlot = 4;  // IUnknown's 3, then GetFrequency
+using ClockPositionCall = HRESULT(STDMETHODCALLTYPE*)(IAudioClock*, UINT64*, UINT64*);
+ClockPositionCall driverClockPosition = nullptr;
+std::atomic<UINT64> newestDevicePosition{0};
+
+HRESULT STDMETHODCALLTYPE keptClockPosition(IAudioClock* clock, UINT64* position, UINT64* counter) {
+    const HRESULT result = driverClockPosition(clock, position, counter);
+    if (SUCCEEDED(result) && position != nullptr) newestDevicePosition.store(*position);
+    return result;
+}
+
+// The device's clock, read through the engine's own readings of it.
+struct DeviceClock {
+    explicit DeviceClock(const DriverObjects& lender)
+        : patch(lender.clock, kClockPositionSlot, reinterpret_cast<void*>(&keptClockPosition)) {
+        driverClockPosition = reinterpret_cast<ClockPositionCall>(patch.original);
+        if (lender.clock == nullptr || FAILED(lender.clock->GetFrequency(&frequency))) frequency = 0;
+    }
+    bool watching() const { return patch.patched && frequency > 0; }
+    MethodPatch patch;
+    UINT64 frequency = 0;
+};
+
+// BASS_Free at the end of a test, however it ends (a second call does nothing).
+struct EngineDown {
+    ~EngineDown() { BASS_Free(); }
+};
+
+constexpr BassQword kBytesPerMs = 44100 * 2 / 1000;  // 16-bit mono at 44100 Hz, rounded down
+
+BassQword bytesIn(int64_t ns) { return static_cast<BassQword>(ns) * 44100 / 1000000000 * 2; }
+
+// Waits (up to seconds) for the position to move on from from; the position it moved to.
+BassQword waitForMoveFrom(BassHandle stream, BassQword from, double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    BassQword position = from;
+    while ((position = BASS_ChannelGetPosition(stream, BASS_POS_BYTE)) == from &&
+           std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+        sleepMs(1);
+    }
+    return position;
+}
+
+// Playback's rate over about a second, in seconds of audio per second of the device's clock
+// (the judge under wine, whose device consumes at its own pace).
+double rateOverASecond(BassHandle stream, const DeviceClock& device) {
+    const BassQword start = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    const UINT64 deviceStart = newestDevicePosition.load();
+    sleepMs(1000);
+    const BassQword end = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    const UINT64 deviceEnd = newestDevicePosition.load();
+    const double deviceSeconds =
+        (static_cast<double>(deviceEnd) - static_cast<double>(deviceStart)) / static_cast<double>(device.frequency);
+    return (static_cast<double>(end) - static_cast<double>(start)) / (44100.0 * 2) / deviceSeconds;
+}
+
 }  // namespace
 
 // The device's clock is the judge here, not the wall clock: wine's own consumes what it hands
@@ -184,4 +339,130 @@ TEST(AudioEngineOnWasapi, TheClientRestsFromTheStartWhileNothingPlays) {
     }
     EXPECT_FALSE(clientStarted.load()) << "the client rests again once the pause has been heard";
     EXPECT_NE(BASS_Free(), 0);
+}
+
+// The device goes away while playing (every GetCurrentPadding refused as for a removed
+// device): the output reports it, the stream is held where it was heard then, and once the
+// device answers again an output opened anew plays on from there at one play.
+TEST(AudioEngineOnWasapi, ALostDeviceHoldsThePositionAndAReopenedOnePlaysOn) {
+    DriverObjects lender;
+    MethodPatch padding(lender.client, kPaddingSlot, reinterpret_cast<void*>(&paddingOfAGoneDevice));
+    const DeviceClock device(lender);
+    if (lender.client == nullptr) GTEST_SKIP() << "no WASAPI device answers here";
+    ASSERT_TRUE(device.watching()) << "the device's clock could not be watched";
+    ASSERT_TRUE(padding.patched) << "the driver's GetCurrentPadding could not be wrapped";
+    driverPadding = reinterpret_cast<PaddingCall>(padding.original);
+    deviceGone.store(false);
+    firstRefusalNs.store(0);
+    if (!upOnWasapi()) GTEST_SKIP() << "no WASAPI device answers here";
+    EngineDown down;
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 6, 0.3, 0.2)));
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
+    ASSERT_NE(stream, 0u);
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    ASSERT_GT(waitForMoveFrom(stream, 0, 3.0), 0u) << "playback did not start";
+    sleepMs(300);
+
+    const int64_t beforeNs = monotonicNanoseconds();
+    const BassQword before = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    deviceGone.store(true);
+    const auto gone = std::chrono::steady_clock::now();
+    while (BASS_ChannelIsActive(stream) != BASS_ACTIVE_PAUSED &&
+           std::chrono::steady_clock::now() - gone < std::chrono::seconds(3)) {
+        BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        sleepMs(10);
+    }
+    ASSERT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED) << "the lost device was not followed";
+    const int64_t refusedNs = firstRefusalNs.load();
+    ASSERT_NE(refusedNs, 0);
+    const BassQword held = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    EXPECT_GE(held + 10 * kBytesPerMs, before) << "held where it was heard at the loss";
+    EXPECT_LE(held, before + bytesIn(refusedNs - beforeNs) + 10 * kBytesPerMs) << "held where it was heard at the loss";
+    const std::string name = audioOutputName();
+    EXPECT_TRUE(name == "none" || name == "wasapi") << name;
+    sleepMs(200);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), held) << "held still";
+
+    deviceGone.store(false);
+    const auto back = std::chrono::steady_clock::now();
+    while (std::string(audioOutputName()) != "wasapi" && std::chrono::steady_clock::now() - back < std::chrono::seconds(2)) {
+        sleepMs(10);
+    }
+    ASSERT_STREQ(audioOutputName(), "wasapi") << "no output opened again";
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PAUSED) << "a loss holds the stream until it is played";
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), held) << "plays on from exactly there";
+    ASSERT_GT(waitForMoveFrom(stream, held, 3.0), held) << "the reopened output does not play";
+    EXPECT_NEAR(rateOverASecond(stream, device), 1.0, 0.05) << "a second of audio in a second of the device's";
+
+    const auto freeing = std::chrono::steady_clock::now();
+    EXPECT_NE(BASS_Free(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - freeing, std::chrono::seconds(2));
+}
+
+// The system's default render device changes while playing (the output's notification client
+// called as the system would): the output moves to the new default, the stream playing on
+// from where it was heard at the change without a play. New defaults for capture or for
+// communications leave the output be.
+TEST(AudioEngineOnWasapi, ANewDefaultDeviceMovesPlaybackThereKeepingThePosition) {
+    DriverObjects lender;
+    MethodPatch registering(lender.enumerator, kRegisterSlot, reinterpret_cast<void*>(&keptRegistration));
+    const DeviceClock device(lender);
+    if (lender.client == nullptr) GTEST_SKIP() << "no WASAPI device answers here";
+    ASSERT_TRUE(device.watching()) << "the device's clock could not be watched";
+    ASSERT_TRUE(registering.patched) << "the driver's RegisterEndpointNotificationCallback could not be wrapped";
+    driverRegister = reinterpret_cast<RegisterCall>(registering.original);
+    registeredClient.store(nullptr);
+    registrations.store(0);
+    if (!upOnWasapi()) GTEST_SKIP() << "no WASAPI device answers here";
+    EngineDown down;
+    ASSERT_EQ(registrations.load(), 1) << "the output does not watch the default device";
+    IMMNotificationClient* const watch = registeredClient.load();
+    ASSERT_NE(watch, nullptr);
+    TempFolder dir;
+    const std::string wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 8, 0.3, 0.2)));
+    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
+    ASSERT_NE(stream, 0u);
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    ASSERT_GT(waitForMoveFrom(stream, 0, 3.0), 0u) << "playback did not start";
+
+    const wchar_t* const newDevice = L"{0.0.0.00000000}.{a-new-default}";
+    EXPECT_EQ(watch->OnDefaultDeviceChanged(eCapture, eConsole, newDevice), S_OK);
+    EXPECT_EQ(watch->OnDefaultDeviceChanged(eRender, eCommunications, newDevice), S_OK);
+    for (int32_t pass = 0; pass < 100; ++pass) {
+        BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+        sleepMs(15);
+    }
+    EXPECT_EQ(registrations.load(), 1) << "reopened for a default that is not the output's";
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+
+    const int64_t beforeNs = monotonicNanoseconds();
+    const BassQword before = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    EXPECT_EQ(watch->OnDefaultDeviceChanged(eRender, eConsole, newDevice), S_OK);
+    const int64_t changedNs = monotonicNanoseconds();
+    // The next call takes the move in: held where it was heard, until the new output is taken.
+    const BassQword held = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    EXPECT_GE(held + 10 * kBytesPerMs, before) << "kept where it was heard at the change";
+    EXPECT_LE(held, before + bytesIn(changedNs - beforeNs) + 10 * kBytesPerMs) << "kept where it was heard at the change";
+
+    const auto changed = std::chrono::steady_clock::now();
+    while ((registrations.load() < 2 || std::string(audioOutputName()) != "wasapi" ||
+            BASS_ChannelIsActive(stream) != BASS_ACTIVE_PLAYING) &&
+           std::chrono::steady_clock::now() - changed < std::chrono::seconds(3)) {
+        sleepMs(10);
+    }
+    ASSERT_EQ(registrations.load(), 2) << "the output was not opened again on the new default";
+    ASSERT_STREQ(audioOutputName(), "wasapi");
+    ASSERT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING) << "the stream does not play on after the move";
+    const BassQword resumed = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
+    EXPECT_GE(resumed, held);
+    ASSERT_GT(waitForMoveFrom(stream, resumed, 3.0), resumed) << "the moved output does not play";
+    EXPECT_NEAR(rateOverASecond(stream, device), 1.0, 0.05) << "a second of audio in a second of the device's";
+
+    const auto freeing = std::chrono::steady_clock::now();
+    EXPECT_NE(BASS_Free(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - freeing, std::chrono::seconds(2));
 }

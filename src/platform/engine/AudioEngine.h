@@ -43,7 +43,10 @@ BassBool BASS_Init(int32_t device, BassDword freq, BassDword flags, void* window
 /* A lost output (its device removed, its sound server gone): every playing stream is held
    paused where it was heard at the loss, and every call goes on working, on no device. The
    engine opens an output again by the same choice as BASS_Init, about once a second; from
-   then on the streams play from where they are held (at the new output's rate). */
+   then on the streams play from where they are held (at the new output's rate). A change of
+   the system's default device (Windows) is followed the same way, except that the streams
+   that were playing at the change play on by themselves once the new output is taken; a
+   stream stopped or freed meanwhile stays so. */
 /* resumes the output and the streams BASS_Stop held */
 BassBool BASS_Start();
 /* pauses the output; playing streams hold their heard position and report paused */

@@ -323,3 +323,9 @@ void reportOutputLost() {
     engine.lostNs.compare_exchange_strong(none, std::max<int64_t>(monotonicNanoseconds(), 1));
     engine.outputChanged.store(true, std::memory_order_release);
 }
+
+void reportOutputMoved() {
+    // Set before the loss, so that the logic thread that sees the loss sees the move with it.
+    engine.outputMoved.store(true, std::memory_order_release);
+    reportOutputLost();
+}

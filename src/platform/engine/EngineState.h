@@ -52,6 +52,7 @@ struct EngineStream {
     int64_t endDeviceFrame = 0;    // device frame just past the last sample, once ended
     float appliedVolume = 1.0f;    // gain at the end of the last buffer (for ramps)
     double lastHeard = 0.0;        // samples; the heard position never goes back
+    bool resumeAtAdoption = false; // held by the output's move: plays again on the next output
     uint64_t run = 0;              // the current run (RunStart); grows at every restart
     RunHistory runs;               // the recent runs, for positions heard in the past
     AnchorRing anchors;
@@ -111,6 +112,7 @@ struct Engine {
     // From any thread: an output's loss (its monotonic ns, 0: none) or an output opened again;
     // the logic thread looks at them at the start of its calls (followOutput).
     std::atomic<int64_t> lostNs{0};
+    std::atomic<bool> outputMoved{false};  // the loss is a move: playing streams play on
     std::atomic<bool> outputChanged{false};
     OutputReopen reopen;
 };

@@ -104,7 +104,8 @@ double frameHeardThen(int64_t ns) {
 
 // Holds every playing stream paused where it was heard at lostNs (under the lost output's lock,
 // its thread may still be running), then closes the output and puts the held one in its place.
-void holdLostOutput(int64_t lostNs) {
+// After a move the streams held here are marked to play on once an output is taken.
+void holdLostOutput(int64_t lostNs, bool moved) {
     {
         OutputLock lock;
         const double frame = frameHeardThen(lostNs);
@@ -121,6 +122,7 @@ void holdLostOutput(int64_t lostNs) {
             }
             stream.state = StreamState::paused;
             stream.heldByDevice = false;
+            stream.resumeAtAdoption = moved;
             restartAt(stream, sample, ns);
         }
     }
@@ -131,7 +133,8 @@ void holdLostOutput(int64_t lostNs) {
 }
 
 // Takes an output opened again, idle: its format, a new clock from its frame 0 and every
-// stream's run started afresh where it is held (the resampler and the anchors anew).
+// stream's run started afresh where it is held (the resampler and the anchors anew). A stream
+// held by a move and still paused there plays on, as BASS_ChannelPlay would start it.
 void adoptOutput(const AudioOutputDriver* output, const AudioOutputFormat& format) {
     engine.output = output;
     OutputLock lock;
@@ -144,18 +147,26 @@ void adoptOutput(const AudioOutputDriver* output, const AudioOutputFormat& forma
     engine.audibleEnd = 0;
     engine.idle = true;  // every output opens idle
     const int64_t ns = monotonicNanoseconds();
+    bool resumed = false;
     for (EngineStream& stream : engine.streams) {
         if (stream.handle == 0 || stream.decoding) continue;
+        if (stream.resumeAtAdoption && stream.state == StreamState::paused && stream.restartSample < stream.length) {
+            stream.state = StreamState::playing;
+            stream.heldByDevice = !engine.outputRunning;
+            resumed = true;
+        }
+        stream.resumeAtAdoption = false;
         clearAnchors(stream.anchors);
         restartAt(stream, stream.restartSample, ns);
     }
+    if (resumed && engine.outputRunning) wakeOutput();
 }
 
 void changeOutput() {
     if (!engine.outputChanged.exchange(false, std::memory_order_acq_rel) || !engine.initialised) return;
     const int64_t lostNs = engine.lostNs.load(std::memory_order_acquire);
     if (lostNs != 0 && engine.output != &heldOutput) {
-        holdLostOutput(lostNs);
+        holdLostOutput(lostNs, engine.outputMoved.exchange(false, std::memory_order_acq_rel));
         return;
     }
     OutputReopen& reopen = engine.reopen;
@@ -163,8 +174,10 @@ void changeOutput() {
     if (opened == nullptr) return;
     if (reopen.worker.joinable()) reopen.worker.join();  // it ends once it has handed the output over
     if (engine.lostNs.load(std::memory_order_acquire) != 0) {
-        // Lost again before it was taken: closed, and tried again.
+        // Lost again before it was taken: closed, and tried again (the streams a move held
+        // stay marked to play on).
         opened->close();
+        engine.outputMoved.store(false, std::memory_order_release);
         engine.lostNs.store(0, std::memory_order_release);
         startReopening();
         return;
@@ -182,6 +195,7 @@ bool engine_state::outputHeld() { return engine.output == &heldOutput; }
 
 void engine_state::endOutputRecovery() {
     stopReopening();
+    engine.outputMoved.store(false, std::memory_order_release);
     if (const AudioOutputDriver* opened = engine.reopen.opened.exchange(nullptr, std::memory_order_acq_rel)) {
         opened->close();
     }

@@ -4,7 +4,9 @@
 // the lost output and puts a held output in its place, an output of no device whose lock is a
 // plain mutex, so that every call goes on working. A thread of the engine meanwhile opens an
 // output again by the same choice as BASS_Init, about once a second; the logic thread takes
-// it at its next call, idle, the streams starting their runs afresh where they are held.
+// it at its next call, idle, the streams starting their runs afresh where they are held. A move
+// (reportOutputMoved: the system's default device changed) goes the same way, except that the
+// streams it held play on by themselves once the new output is taken.
 // Internal to the engine's core; every function here runs on the logic thread.
 // Part of the audio engine (platform/engine): may use the system twins, never the window kit.
 #pragma once

@@ -52,3 +52,8 @@ void reportClock(int64_t ns, double frame, bool advancing = true);
    it had opened; further reports are harmless). The engine holds its streams where they were
    heard then, closes the output from the logic thread and opens one again when it can */
 void reportOutputLost();
+/* from any thread, under no lock or any: the system's default device changed, so the output
+   plays to a device the user no longer listens to. As a loss (the output is closed and one is
+   opened again by the same choice), but the streams that were playing play on once the new
+   output is taken, from where they were heard at the move */
+void reportOutputMoved();

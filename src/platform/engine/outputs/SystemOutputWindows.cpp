@@ -1,7 +1,9 @@
 // The system's own output on Windows: a WASAPI shared-mode stream on the default device,
 // filled from a thread of its own on the device's events. The heard frame comes from
 // IAudioClock::GetPosition, which counts what the device has played and stamps it with the
-// performance counter. Stopped while nothing plays.
+// performance counter. Stopped while nothing plays. A client call that finds the device gone
+// (or the audio service) reports the loss; a change of the default render device reports a
+// move, so that the engine opens the new default and plays on there.
 #include <windows.h>
 // Windows' own headers after windows.h.
 #include <audioclient.h>
@@ -23,6 +25,29 @@ namespace {
 // enough that a seek or a pause is heard soon. The heard position does not depend on it.
 constexpr REFERENCE_TIME kBufferDuration = 300000;  // 100-ns units: 30 ms
 
+// Watches the default render device. The system's notification interface is why this one
+// derives: the enumerator calls back through it, on a thread of the system, which touches only
+// atomics and the engine's report here. One static object: no reference is counted.
+struct DefaultDeviceWatch final : IMMNotificationClient {
+    std::atomic<bool> watching{false};  // registered and the output open
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IMMNotificationClient)) {
+            *object = static_cast<IMMNotificationClient*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override;
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+};
+
 struct WasapiOutput {
     IMMDeviceEnumerator* enumerator = nullptr;
     IMMDevice* device = nullptr;
@@ -30,6 +55,9 @@ struct WasapiOutput {
     IAudioRenderClient* render = nullptr;
     IAudioClock* clock = nullptr;
     HANDLE event = nullptr;
+    DefaultDeviceWatch watch;
+    bool watchRegistered = false;  // UnregisterEndpointNotificationCallback is owed on close
+    std::atomic<bool> lost{false};  // the loss or the move is reported; the events end
     std::thread thread;
     std::mutex mutex;
     std::atomic<bool> stopping{false};
@@ -43,6 +71,27 @@ struct WasapiOutput {
 
 WasapiOutput wasapi;
 
+// The device the output opened (eConsole) is the one eConsole and eMultimedia name; a new
+// default for communications or for capture leaves it be.
+HRESULT STDMETHODCALLTYPE DefaultDeviceWatch::OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) {
+    if (flow == eRender && (role == eConsole || role == eMultimedia) && watching.load() &&
+        !wasapi.lost.exchange(true)) {
+        reportOutputMoved();
+    }
+    return S_OK;
+}
+
+// A client call's result: false when it failed; when the device or the audio service is gone
+// too, the loss is reported (once) and the output's thread fills no more.
+bool succeeded(HRESULT result) {
+    if (SUCCEEDED(result)) return true;
+    if ((result == AUDCLNT_E_DEVICE_INVALIDATED || result == AUDCLNT_E_SERVICE_NOT_RUNNING) &&
+        !wasapi.lost.exchange(true)) {
+        reportOutputLost();
+    }
+    return false;
+}
+
 template <typename T>
 void release(T*& object) {
     if (object != nullptr) {
@@ -55,7 +104,7 @@ void readWasapiClock() {
     UINT64 position = 0;
     UINT64 counter = 0;  // 100-ns units of the performance counter
     if (wasapi.clock == nullptr || wasapi.clockFrequency == 0 ||
-        FAILED(wasapi.clock->GetPosition(&position, &counter))) {
+        !succeeded(wasapi.clock->GetPosition(&position, &counter))) {
         return;
     }
     // The stamp's age on the performance counter, taken off the engine's clock now: the two
@@ -75,27 +124,30 @@ void readWasapiClock() {
 
 // Fills the free part of the device buffer (under the lock).
 void fill() {
-    if (wasapi.idle) {
+    if (wasapi.idle || wasapi.lost.load()) {
         return;
     }
     UINT32 padding = 0;
-    if (FAILED(wasapi.client->GetCurrentPadding(&padding)) || padding >= wasapi.bufferFrames) {
+    if (!succeeded(wasapi.client->GetCurrentPadding(&padding)) || padding >= wasapi.bufferFrames) {
         return;
     }
     const UINT32 frames = wasapi.bufferFrames - padding;
     BYTE* data = nullptr;
-    if (FAILED(wasapi.render->GetBuffer(frames, &data)) || data == nullptr) {
+    if (!succeeded(wasapi.render->GetBuffer(frames, &data)) || data == nullptr) {
         return;
     }
     renderOutput(data, static_cast<int32_t>(frames));
-    wasapi.render->ReleaseBuffer(frames, 0);
+    if (!succeeded(wasapi.render->ReleaseBuffer(frames, 0))) {
+        return;
+    }
     readWasapiClock();
 }
 
 void runWasapi() {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     while (!wasapi.stopping.load()) {
-        // A stopped client signals nothing: the thread sleeps here until woken.
+        // A stopped client signals nothing: the thread sleeps here until woken. After a loss
+        // the device signals nothing either; only the close wakes it then.
         WaitForSingleObject(wasapi.event, INFINITE);
         std::lock_guard<std::mutex> hold(wasapi.mutex);
         fill();
@@ -106,6 +158,12 @@ void runWasapi() {
 }
 
 void releaseWasapi() {
+    wasapi.watch.watching.store(false);
+    if (wasapi.watchRegistered) {
+        // A callback still under way sees watching false and reports nothing.
+        wasapi.enumerator->UnregisterEndpointNotificationCallback(&wasapi.watch);
+        wasapi.watchRegistered = false;
+    }
     release(wasapi.clock);
     release(wasapi.render);
     release(wasapi.client);
@@ -170,6 +228,8 @@ bool openClient(AudioOutputFormat& format) {
     }
     format.bufferFrames = static_cast<int32_t>(wasapi.bufferFrames);
     wasapi.rate = format.frequency;
+    // Without the notifications the output still plays; it only does not follow the default.
+    wasapi.watchRegistered = SUCCEEDED(wasapi.enumerator->RegisterEndpointNotificationCallback(&wasapi.watch));
     return true;
 }
 
@@ -182,6 +242,7 @@ bool openWasapi(int32_t, AudioOutputFormat& format) {
     }
     wasapi.idle = true;
     wasapi.stopping.store(false);
+    wasapi.lost.store(false);
     if (!openClient(format)) {
         releaseWasapi();
         return false;
@@ -193,6 +254,7 @@ bool openWasapi(int32_t, AudioOutputFormat& format) {
         releaseWasapi();
         return false;
     }
+    wasapi.watch.watching.store(wasapi.watchRegistered);
     return true;
 }
 
@@ -215,7 +277,7 @@ void unlockWasapi() { wasapi.mutex.unlock(); }
 void setWasapiIdle(bool idle) {
     wasapi.idle = idle;
     if (idle) {
-        wasapi.client->Stop();
+        succeeded(wasapi.client->Stop());
         return;
     }
     // The buffer filled before the start, so that the device begins on audio, not on a gap.
@@ -226,8 +288,8 @@ void setWasapiIdle(bool idle) {
     fill();
     // A wake with nothing to play (the engine's start) has asked for the rest again within
     // that fill: the client stays stopped.
-    if (!wasapi.idle) {
-        wasapi.client->Start();
+    if (!wasapi.idle && !wasapi.lost.load()) {
+        succeeded(wasapi.client->Start());
     }
 }
 
