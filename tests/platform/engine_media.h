@@ -240,6 +240,14 @@ inline double quantile(std::vector<double> values, double q) {
     return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
+/* a stream on seconds of a 441 Hz tone, mono at 44.1 kHz, written into dir; 0 when it cannot
+   be made */
+inline BassHandle toneStream(const TempFolder& dir, int32_t seconds) {
+    const std::string wav = dir.file("tone.wav");
+    if (!writeWav(wav, 44100, 1, toneSamples(44100, 441, int64_t{44100} * seconds, 0.3, 0.2))) return 0;
+    return BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
+}
+
 inline void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 /* waits for handle to stop, generously: no output runs faster than real time, but a loaded

@@ -297,12 +297,10 @@ BassQword playASecond(BassHandle stream) {
 void checkALostServersReturn(PrivateServer& server) {
     unsetenv("SDL_AUDIODRIVER");
     TempFolder dir;
-    const std::string wav = dir.file("tone.wav");
-    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 20, 0.3, 0.2)));
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
     ASSERT_STREQ(audioOutputName(), "pulse");
-    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
-    ASSERT_NE(stream, 0u);
+    const BassHandle stream = toneStream(dir, 20);
+    ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_GT(playASecond(stream), 0u) << "playback did not start";
 
     // The loss: what was heard up to it is kept, nothing after it.
@@ -379,12 +377,10 @@ TEST(AudioEngineOnServer, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsClea
     START_PRIVATE_SERVER(server);
     unsetenv("SDL_AUDIODRIVER");
     TempFolder dir;
-    const std::string wav = dir.file("tone.wav");
-    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 10, 0.3, 0.2)));
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
     ASSERT_STREQ(audioOutputName(), "pulse");
-    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
-    ASSERT_NE(stream, 0u);
+    const BassHandle stream = toneStream(dir, 10);
+    ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_GT(playASecond(stream), 0u) << "playback did not start";
 
     server.killNow();
@@ -396,7 +392,7 @@ TEST(AudioEngineOnServer, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsClea
     EXPECT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_FREQ, 88200.0f), 0);
     EXPECT_NE(BASS_ChannelSetAttribute(stream, BASS_ATTRIB_VOL, 0.5f), 0);
     EXPECT_NE(BASS_SetVolume(0.8f), 0);
-    const BassHandle other = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+    const BassHandle other = BASS_StreamCreateFile(0, dir.file("tone.wav").c_str(), 0, 0, kPlayFlags);
     EXPECT_NE(other, 0u);
     EXPECT_EQ(BASS_ChannelIsActive(other), BASS_ACTIVE_STOPPED);
     EXPECT_NE(BASS_Stop(), 0);

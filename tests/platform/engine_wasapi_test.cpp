@@ -309,10 +309,8 @@ TEST(AudioEngineOnWasapi, TheClientRestsFromTheStartWhileNothingPlays) {
     EXPECT_FALSE(clientStarted.load()) << "nothing plays, yet the client runs (" << clientStarts.load() << " starts)";
 
     TempFolder dir;
-    const std::string wav = dir.file("tone.wav");
-    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 2, 0.3, 0.2)));
-    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
-    ASSERT_NE(stream, 0u);
+    const BassHandle stream = toneStream(dir, 2);
+    ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_NE(BASS_ChannelSetPosition(stream, 4410 * 2, BASS_POS_BYTE), 0);
     ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
     const int64_t played = monotonicNanoseconds();
@@ -357,10 +355,8 @@ TEST(AudioEngineOnWasapi, ALostDeviceHoldsThePositionAndAReopenedOnePlaysOn) {
     if (!upOnWasapi()) GTEST_SKIP() << "no WASAPI device answers here";
     EngineDown down;
     TempFolder dir;
-    const std::string wav = dir.file("tone.wav");
-    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 6, 0.3, 0.2)));
-    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
-    ASSERT_NE(stream, 0u);
+    const BassHandle stream = toneStream(dir, 6);
+    ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
     ASSERT_GT(waitForMoveFrom(stream, 0, 3.0), 0u) << "playback did not start";
     sleepMs(300);
@@ -422,10 +418,8 @@ TEST(AudioEngineOnWasapi, ANewDefaultDeviceMovesPlaybackThereKeepingThePosition)
     IMMNotificationClient* const watch = registeredClient.load();
     ASSERT_NE(watch, nullptr);
     TempFolder dir;
-    const std::string wav = dir.file("tone.wav");
-    ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, 44100 * 8, 0.3, 0.2)));
-    const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO);
-    ASSERT_NE(stream, 0u);
+    const BassHandle stream = toneStream(dir, 8);
+    ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
     ASSERT_GT(waitForMoveFrom(stream, 0, 3.0), 0u) << "playback did not start";
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-uint32_t littleEndian32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
 // 16-bit stereo to mono as the downmixer mixes it: both channels weigh 16384 of 32768, the
 // sum rounded half up, (L + R + 1) >> 1, which never leaves the 16-bit range.
 void mixStereo16(const uint8_t* frames, int16_t* out, int64_t count) {

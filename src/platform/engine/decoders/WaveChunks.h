@@ -14,6 +14,11 @@ struct WaveChunks {
     int64_t dataEnd = 0;     // bytes into the file, just past the data, the file's end at most
 };
 
+/* the 32-bit little-endian number at bytes, as WAVE headers store their sizes and rates */
+inline uint32_t littleEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
 /* the chunks of the WAVE file open for positioned reads as file, fileSize bytes long: true when
    the demuxer would open it with a format chunk and read its samples from exactly [dataStart,
    dataEnd): of several data chunks the last one it reaches, to the file's end where a RIFF size
