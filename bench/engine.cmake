@@ -16,3 +16,12 @@ if(NOT WIN32)
   add_executable(monitor_capture ${CMAKE_CURRENT_SOURCE_DIR}/monitor_capture.cpp)
   target_link_libraries(monitor_capture PRIVATE PkgConfig::MARK_PULSE)
 endif()
+# The same recorder on PipeWire's own API, each buffer placed at its graph cycle, and a
+# native playback stream that writes clicks in known cycles to check that placement.
+if(NOT WIN32)
+  pkg_check_modules(MARK_PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+  add_executable(monitor_capture_graph ${CMAKE_CURRENT_SOURCE_DIR}/monitor_capture_graph.cpp)
+  target_link_libraries(monitor_capture_graph PRIVATE PkgConfig::MARK_PIPEWIRE)
+  add_executable(graph_clicks ${CMAKE_CURRENT_SOURCE_DIR}/graph_clicks.cpp)
+  target_link_libraries(graph_clicks PRIVATE PkgConfig::MARK_PIPEWIRE)
+endif()

@@ -7,6 +7,14 @@
 # the file time the sink was playing at its press. Prints one line:
 #   BUILD SERVER SPEED %: median M ms, mean S ms, worst W ms   (ms of playback, signed: late > 0)
 # against the heard time cut to the centiseconds a saved time holds.
+# MARKS_GRAPH_CAPTURE names a second recorder (monitor_capture_graph, on PipeWire's graph
+# clock) run beside the first; the line then holds the figures against each, the first
+# recorder's ("pulse") then the graph's ("graph"), each also with the share of marks in the
+# heard centisecond and the mean against the heard time itself ("raw") beside the mean a
+# perfect mark, the heard time cut to its centisecond, has there ("perfect"). The mean against
+# the cut heard time is, mark by mark, the raw error less the perfect mark's: the mark's error
+# relative to a perfect one.
+# With SDL_AUDIODRIVER set (it picks the editor's output), SERVER is printed as SERVER/DRIVER.
 # Arguments: BUILD SERVER SPEED WORKDIR CAPTURE_TOOL EDITOR...
 import array
 import math
@@ -101,6 +109,9 @@ def main():
     editor_command = sys.argv[6:]
     speed = int(speed)
     rng = random.Random(os.environ.get("BENCH_SEED", "1") + server + str(speed) + build)
+    # The same presses for every output on one server; the row names the output asked for.
+    if os.environ.get("SDL_AUDIODRIVER"):
+        server = "%s/%s" % (server, os.environ["SDL_AUDIODRIVER"])
     enters = int(os.environ.get("BENCH_ENTER_PAIRS", "12"))
     shifts = int(os.environ.get("BENCH_SHIFT_PAIRS", "8"))
     items = ["enter"] * enters + ["shift"] * shifts
@@ -116,11 +127,19 @@ def main():
     if os.path.exists(srt):
         os.remove(srt)
 
-    capture_out = os.path.join(work, "monitor")
-    capture = subprocess.Popen([capture_tool, capture_out], stdout=subprocess.PIPE, text=True)
-    if capture.stdout.readline().strip() != "ready":
-        print("%s %s %d %%: the monitor could not be recorded" % (build, server, speed))
-        return 1
+    recorders = [("pulse", capture_tool)]
+    if os.environ.get("MARKS_GRAPH_CAPTURE"):
+        recorders.append(("graph", os.environ["MARKS_GRAPH_CAPTURE"]))
+    captures = []
+    for name, tool in recorders:
+        out = os.path.join(work, "monitor-" + name)
+        capture = subprocess.Popen([tool, out], stdout=subprocess.PIPE, text=True)
+        captures.append((name, out, capture))
+        if capture.stdout.readline().strip() != "ready":
+            print("%s %s %d %%: the monitor could not be recorded (%s)" % (build, server, speed, name))
+            for _, _, started in captures:
+                started.kill()
+            return 1
     editor = subprocess.Popen(editor_command + [wav, lines], cwd=work,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     presses = []  # (kind, down_ns, up_ns)
@@ -167,24 +186,63 @@ def main():
     finally:
         if editor.poll() is None:
             editor.kill()
-        capture.send_signal(signal.SIGTERM)
-        capture.wait(timeout=30)
+        for _, _, capture in captures:
+            capture.send_signal(signal.SIGTERM)
+        for _, _, capture in captures:
+            capture.wait(timeout=30)
 
     if not os.path.exists(srt):
         print("%s %s %d %%: F2 saved nothing" % (build, server, speed))
         return 1
     marks = read_srt(srt)
 
+    results = []
+    for name, out, _ in captures:
+        result = time_marks(out, clicks, presses, marks, speed)
+        if isinstance(result, str):
+            print("%s %s %d %%: %s (%s)" % (build, server, speed, result, name))
+            return 1
+        results.append((name, result))
+    for name, result in results:
+        errors, raw, perfect = result
+        prefix = name + ": " if len(results) > 1 else ""
+        print("%s%d marks timed: %s" % (prefix, len(errors), " ".join("%.1f" % e for e in errors)))
+        print("%sagainst the heard time itself: median %.1f ms, mean %+.1f ms, worst %.1f ms; "
+              "a perfect mark cut to its centisecond: mean %+.1f ms" %
+              (prefix, statistics.median([abs(e) for e in raw]), statistics.mean(raw),
+               max(abs(e) for e in raw), statistics.mean(perfect)))
+    if len(results) == 1:
+        errors = results[0][1][0]
+        magnitude = [abs(e) for e in errors]
+        print("%s %s %d %%: median %.1f ms, mean %+.1f ms, worst %.1f ms" %
+              (build, server, speed, statistics.median(magnitude), statistics.mean(errors), max(magnitude)))
+    else:
+        parts = []
+        for name, (errors, raw, perfect) in results:
+            magnitude = [abs(e) for e in errors]
+            inside = sum(1 for e in errors if abs(e) < 1e-6) * 100.0 / len(errors)
+            parts.append("%s median %.1f ms, mean %+.1f ms, worst %.1f ms, %.0f %% in the centisecond, "
+                         "raw %+.1f ms (perfect %+.1f ms)" %
+                         (name, statistics.median(magnitude), statistics.mean(errors), max(magnitude), inside,
+                          statistics.mean(raw), statistics.mean(perfect)))
+        print("%s %s %d %%: %s" % (build, server, speed, " | ".join(parts)))
+    return 0
+
+
+# Times the saved marks against one recording of the monitor: (errors, raw, perfect), each a
+# list in ms of playback: a mark against the heard time cut to its centisecond, against the
+# heard time itself, and what a perfect mark (the heard time cut) would give against the heard
+# time itself; or a string saying why nothing could be timed.
+def time_marks(capture_out, clicks, presses, marks, speed):
     with open(capture_out + ".times") as times:
         rate = int(times.readline().split()[1])
         blocks = [tuple(float(v) for v in line.split()) for line in times if line.strip()]
     samples = array.array("f")
-    with open(capture_out + ".f32", "rb") as raw:
-        samples.frombytes(raw.read())
+    with open(capture_out + ".f32", "rb") as raw_file:
+        samples.frombytes(raw_file.read())
     found = find_clicks(samples, 0.1, rate // 400)
     if len(found) < 3 or not blocks:
-        print("%s %s %d %%: %d clicks captured" % (build, server, speed, len(found)))
-        return 1
+        return "%d clicks captured" % len(found)
     # Clicks the server dropped are missing from the capture: number those found by the gaps.
     spacing = INTERVAL / (RATE * speed / 100) * rate
     number = [0]
@@ -216,27 +274,24 @@ def main():
 
     # A saved time holds whole centiseconds, cut toward zero, so the best mark there can be is
     # the heard time cut so: each mark is compared with that, and the raw difference (which
-    # the cut alone makes 0 to 10 ms of file time early) is printed beside it.
+    # the cut alone makes 0 to 10 ms of file time early) is kept beside it, with what the cut
+    # alone gives at that heard time.
     errors = []
     raw = []
+    perfect = []
     for index, (kind, down, up) in enumerate(presses):
         if index >= len(marks):
             break
         for mark, stamp in zip(marks[index], (down, up)):
             heard = heard_ms(stamp)
             if heard is not None and mark > 0:
-                errors.append((mark - math.floor(heard / 10.0) * 10.0) / (speed / 100.0))
+                cut = math.floor(heard / 10.0) * 10.0
+                errors.append((mark - cut) / (speed / 100.0))
                 raw.append((mark - heard) / (speed / 100.0))
+                perfect.append((cut - heard) / (speed / 100.0))
     if not errors:
-        print("%s %s %d %%: no mark could be timed" % (build, server, speed))
-        return 1
-    magnitude = [abs(e) for e in errors]
-    print("%d marks timed: %s" % (len(errors), " ".join("%.1f" % e for e in errors)))
-    print("against the heard time itself: median %.1f ms, mean %+.1f ms, worst %.1f ms" %
-          (statistics.median([abs(e) for e in raw]), statistics.mean(raw), max(abs(e) for e in raw)))
-    print("%s %s %d %%: median %.1f ms, mean %+.1f ms, worst %.1f ms" %
-          (build, server, speed, statistics.median(magnitude), statistics.mean(errors), max(magnitude)))
-    return 0
+        return "no mark could be timed"
+    return errors, raw, perfect
 
 
 if __name__ == "__main__":
