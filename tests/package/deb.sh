@@ -38,7 +38,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 # sanitizer runtime slips in.
 depends=$(dpkg-deb -f "$deb" Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
 for lib in fonts-liberation2 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 'libavformat[0-9]+' \
-  'libavcodec[0-9]+' 'libavutil[0-9]+' 'libswresample[0-9]+' libsamplerate0 libc6 libstdc\\+\\+6; do
+  'libavcodec[0-9]+' 'libavutil[0-9]+' 'libswresample[0-9]+' libsamplerate0 libpulse0 libpipewire-0.3-0 libc6 libstdc\\+\\+6; do
   grep -Eqx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(dpkg-deb -f "$deb" Depends)"
 done
 ! grep -Eq -- '-dev$|^libasan|^libubsan' <<<"$depends" || fail "Depends: $(dpkg-deb -f "$deb" Depends)"

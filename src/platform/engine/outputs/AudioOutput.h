@@ -35,6 +35,9 @@ struct AudioOutputDriver {
 extern const AudioOutputDriver sdlOutput;
 /* the sound server's own stream (PulseAudio, or PipeWire's PulseAudio server): POSIX builds */
 extern const AudioOutputDriver pulseOutput;
+/* PipeWire's own stream (pw_stream) to the default sink, where a PipeWire daemon serves an
+   audio sink: POSIX builds */
+extern const AudioOutputDriver pipewireOutput;
 /* WASAPI's shared-mode stream on the default device: Windows builds */
 extern const AudioOutputDriver wasapiOutput;
 
