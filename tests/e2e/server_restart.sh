@@ -6,7 +6,7 @@
 # plays on and the entry marked across a second is a second long; the saved file keeps
 # every entry; the editor ends at once with 0. One line of figures per server.
 source "$(dirname "$0")/lib.sh"
-unset SDL_AUDIODRIVER PULSE_SINK PULSE_SOURCE
+unset SDL_AUDIODRIVER PULSE_SINK PULSE_SOURCE PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
 
 if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
   echo "SKIP: no pulseaudio and pactl"
@@ -75,6 +75,15 @@ sinkThere() { pactl list short sinks 2>/dev/null | grep -q .; }
 
 # editorIsClient: the editor has a connection to the server (its output is open).
 editorIsClient() { pactl list clients 2>/dev/null | grep -q "application.process.id = \"$editorPid\""; }
+# editorApi: the client API of the editor's connection: "pipewire-pulse" through PipeWire's
+# PulseAudio server, nothing for PipeWire's own protocol (and for PulseAudio itself).
+editorApi() {
+  pactl list clients 2>/dev/null | awk -v pid="application.process.id = \"$editorPid\"" '
+    /^Client #/ { if (found) exit; api = "" }
+    index($0, "client.api = ") { api = $3 }
+    index($0, pid) { found = 1 }
+    END { if (found) print api }'
+}
 
 # band SHOT OUT: the status band of a window's picture, as raw pixels.
 band() { convert "$1" -crop 1000x16+0+384 +repage "$2"; }
@@ -131,6 +140,10 @@ round() {  # NAME
   local reopened=yes
   eventually 10 editorIsClient || reopened=no
   [ "$reopened" = yes ] || failures+=("the editor had not come back to the server 10 s after its return")
+  # On PipeWire the editor comes back through its own PipeWire stream.
+  local api=none
+  [ "$reopened" = no ] || api=$(editorApi)
+  [ "$name" != pipewire ] || [ -z "$api" ] || failures+=("the editor came back to PipeWire through ${api}, not natively")
   played=$(nowMs)
   keys F8
   local movedAfter=-1

@@ -1,7 +1,8 @@
-// The audio engine on its own stream through a private PulseAudio server that the tests
-// start (a null sink; its own runtime folder, home and configuration): which output is
-// picked, play, pause, seek, the run to the end, the rest while nothing plays, the
-// position heard at past times, and the server killed under playback and started again.
+// The audio engine on its own stream through a private sound server that the tests start
+// (PulseAudio, or PipeWire played natively and through its PulseAudio server; a null sink;
+// its own runtime folder, home and configuration): which output is picked, play, pause, seek,
+// the run to the end, the rest while nothing plays, the position heard at past times and
+// against what the sink played, and the server killed under playback and started again.
 // Linux only; skipped where no server program is installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "MonotonicClock.h"
 #include "engine_checks.h"
 #include "engine_media.h"
+#include "monitor_capture_pipewire.h"
 
 namespace {
 
@@ -32,8 +37,9 @@ constexpr BassDword kPlayFlags = BASS_STREAM_PRESCAN | BASS_SAMPLE_MONO;
 // and configuration, reached through PULSE_SERVER; stopped with the test. It can be killed
 // and started again on the same socket. PulseAudio is one program; PipeWire is three
 // (pipewire, WirePlumber, which makes the null sink, and pipewire-pulse, whose socket the
-// engine reaches) on a session bus of their own.
-enum class ServerKind { pulseAudio, pipeWire };
+// engine reaches) on a session bus of their own. PulseAudio beside a bare PipeWire daemon (no
+// session manager, so no audio sink) stands for a desktop that runs PipeWire for screen sharing.
+enum class ServerKind { pulseAudio, pipeWire, pulseAudioBesidePipeWire };
 
 struct PrivateServer {
     TempFolder dir{"server"};
@@ -47,7 +53,7 @@ struct PrivateServer {
         for (const std::string& program : programs()) {
             if (access(program.c_str(), X_OK) != 0) missing = true;
         }
-        if (kind == ServerKind::pipeWire && access("/usr/bin/dbus-daemon", X_OK) != 0) missing = true;
+        if (kind != ServerKind::pulseAudio && access("/usr/bin/dbus-daemon", X_OK) != 0) missing = true;
         if (missing) return;
         const std::string run = dir.file("run");
         mkdir(run.c_str(), 0700);
@@ -66,7 +72,10 @@ struct PrivateServer {
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
         unsetenv("PULSE_SINK");
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (kind == ServerKind::pipeWire) {
+        // PipeWire's clients would follow these to the machine's own daemon.
+        unsetenv("PIPEWIRE_REMOTE");
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
+        if (kind != ServerKind::pulseAudio) {
             const std::string address = "unix:path=" + run + "/bus";
             bus = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address}, "bus.log");
             for (int32_t i = 0; i < 200 && access((run + "/bus").c_str(), F_OK) != 0; ++i) {
@@ -76,9 +85,13 @@ struct PrivateServer {
         }
         start("server");
     }
-    const char* name() const { return kind == ServerKind::pulseAudio ? "pulseaudio" : "pipewire"; }
+    const char* name() const {
+        if (kind == ServerKind::pulseAudioBesidePipeWire) return "pulseaudio beside a bare pipewire";
+        return kind == ServerKind::pulseAudio ? "pulseaudio" : "pipewire";
+    }
     std::vector<std::string> programs() const {
         if (kind == ServerKind::pulseAudio) return {"/usr/bin/pulseaudio"};
+        if (kind == ServerKind::pulseAudioBesidePipeWire) return {"/usr/bin/pulseaudio", "/usr/bin/pipewire"};
         return {"/usr/bin/pipewire", "/usr/bin/wireplumber", "/usr/bin/pipewire-pulse"};
     }
     // Runs argv with its output in the log file logName; its process id.
@@ -102,18 +115,23 @@ struct PrivateServer {
     void start(const std::string& logName) {
         const std::string socket = dir.file("run") + "/pulse/native";
         up = false;
-        if (kind == ServerKind::pulseAudio) {
+        if (kind != ServerKind::pipeWire) {
             pids.push_back(spawn({programs()[0], "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
                                   "--log-target=stderr", "-L", "module-null-sink", "-L",
                                   "module-native-protocol-unix"},
                                  logName + ".log"));
-        } else {
+        }
+        if (kind == ServerKind::pulseAudioBesidePipeWire) {
+            pids.push_back(spawn({programs()[1]}, logName + "-pipewire.log"));
+        } else if (kind == ServerKind::pipeWire) {
             for (const std::string& program : programs()) {
                 pids.push_back(spawn({program}, logName + "-" + program.substr(program.rfind('/') + 1) + ".log"));
             }
         }
+        const std::string pipewireSocket =
+            kind == ServerKind::pulseAudio ? socket : dir.file("run") + "/pipewire-0";
         for (int32_t i = 0; i < 200 && !up; ++i) {
-            up = access(socket.c_str(), F_OK) == 0 &&
+            up = access(socket.c_str(), F_OK) == 0 && access(pipewireSocket.c_str(), F_OK) == 0 &&
                  std::system("pactl list short sinks 2>/dev/null | grep -q .") == 0;
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -145,7 +163,36 @@ struct PrivateServer {
     if (server.missing) GTEST_SKIP() << "no " << server.name() << " programs to run a server"; \
     ASSERT_TRUE(server.up) << "the private " << server.name() << " server did not come up"
 
-#define START_PRIVATE_SERVER(server) START_SERVER_OF_KIND(server, ServerKind::pulseAudio)
+// One server and the output the engine plays it through: SDL_AUDIODRIVER as set (null:
+// unset) and the output it then picks.
+struct ServerRow {
+    ServerKind kind;
+    const char* driver;
+    const char* output;
+};
+
+// gtest names the row by this.
+void PrintTo(const ServerRow& row, std::ostream* out) {
+    *out << (row.kind == ServerKind::pulseAudio ? "pulseaudio" : "pipewire") << " through " << row.output;
+}
+
+void askForDriver(const char* driver) {
+    if (driver == nullptr) {
+        unsetenv("SDL_AUDIODRIVER");
+    } else {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+}
+
+// Each server through its own stream: PulseAudio's, PipeWire's native one.
+class AudioEngineOnServers : public testing::TestWithParam<ServerRow> {};
+// The same, and PipeWire through pipewire-pulse: a server killed and started again.
+class AudioEngineLosingServers : public testing::TestWithParam<ServerRow> {};
+
+// The row's server started and its driver asked for.
+#define START_ROW_SERVER(server)                    \
+    START_SERVER_OF_KIND(server, GetParam().kind); \
+    askForDriver(GetParam().driver)
 
 // A null sink that has been idle renders in blocks of up to 2 s and takes a new stream's
 // latency only at the end of the block under way: the first sound of a stream opened on it
@@ -155,22 +202,31 @@ void settleServer() { sleepMs(2500); }
 }  // namespace
 
 TEST(AudioEngineOnServer, TheServersOwnStreamIsPickedUnlessAnSdlDriverIsNamed) {
-    START_PRIVATE_SERVER(server);
     struct Row {
+        ServerKind kind;
         const char* driver;  // SDL_AUDIODRIVER, null: unset
         std::string output;
     };
-    const Row rows[] = {{nullptr, "pulse"}, {"pulseaudio", "pulse"}, {"pipewire", "pulse"}, {"dummy", "sdl"}};
-    for (const Row& row : rows) {
-        if (row.driver == nullptr) {
-            unsetenv("SDL_AUDIODRIVER");
-        } else {
-            setenv("SDL_AUDIODRIVER", row.driver, 1);
+    // PipeWire's own stream wherever a PipeWire daemon serves audio; on PulseAudio, or beside a
+    // PipeWire daemon with no audio sink, it fails its open and the pulse stream plays, also
+    // when pipewire is asked for.
+    const Row rows[] = {{ServerKind::pulseAudio, nullptr, "pulse"},  {ServerKind::pulseAudio, "pulseaudio", "pulse"},
+                        {ServerKind::pulseAudio, "pipewire", "pulse"}, {ServerKind::pulseAudio, "dummy", "sdl"},
+                        {ServerKind::pipeWire, nullptr, "pipewire"},   {ServerKind::pipeWire, "pulseaudio", "pulse"},
+                        {ServerKind::pipeWire, "PipeWire", "pipewire"}, {ServerKind::pipeWire, "dummy", "sdl"},
+                        {ServerKind::pulseAudioBesidePipeWire, nullptr, "pulse"},
+                        {ServerKind::pulseAudioBesidePipeWire, "pipewire", "pulse"}};
+    for (const ServerKind kind : {ServerKind::pulseAudio, ServerKind::pipeWire, ServerKind::pulseAudioBesidePipeWire}) {
+        START_SERVER_OF_KIND(server, kind);
+        for (const Row& row : rows) {
+            if (row.kind != kind) continue;
+            const std::string label = std::string(server.name()) + ", " + (row.driver ? row.driver : "unset");
+            askForDriver(row.driver);
+            ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0) << label;
+            EXPECT_EQ(audioOutputName(), row.output) << label;
+            EXPECT_EQ(audioOutputFormat().frequency, 44100);
+            EXPECT_NE(BASS_Free(), 0);
         }
-        ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0) << (row.driver ? row.driver : "unset");
-        EXPECT_EQ(audioOutputName(), row.output) << (row.driver ? row.driver : "unset");
-        EXPECT_EQ(audioOutputFormat().frequency, 44100);
-        EXPECT_NE(BASS_Free(), 0);
     }
     EXPECT_STREQ(audioOutputName(), "");
 }
@@ -189,15 +245,14 @@ static std::string corkedState() {
     return at == std::string::npos ? "" : text.substr(at + 8, text.find('\n', at) - at - 8);
 }
 
-TEST(AudioEngineOnServer, PlaysPausesSeeksAndRunsToTheEndAtHeardPositions) {
-    START_PRIVATE_SERVER(server);
-    unsetenv("SDL_AUDIODRIVER");
+TEST_P(AudioEngineOnServers, PlaysPausesSeeksAndRunsToTheEndAtHeardPositions) {
+    START_ROW_SERVER(server);
     TempFolder dir;
     const std::string wav = dir.file("tone.wav");
     const int64_t count = 44100;
     ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 441, count, 0.3, 0.2)));
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
-    ASSERT_STREQ(audioOutputName(), "pulse");
+    ASSERT_STREQ(audioOutputName(), GetParam().output);
     const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
     ASSERT_NE(stream, 0u);
     settleServer();
@@ -249,14 +304,13 @@ TEST(AudioEngineOnServer, PlaysPausesSeeksAndRunsToTheEndAtHeardPositions) {
     EXPECT_NE(BASS_Free(), 0);
 }
 
-TEST(AudioEngineOnServer, PositionHeardAtAnswersWhatWasHeardThen) {
-    START_PRIVATE_SERVER(server);
-    unsetenv("SDL_AUDIODRIVER");
+TEST_P(AudioEngineOnServers, PositionHeardAtAnswersWhatWasHeardThen) {
+    START_ROW_SERVER(server);
     TempFolder dir;
     const std::string wav = dir.file("tone.wav");
     ASSERT_TRUE(writeWav(wav, 44100, 1, toneSamples(44100, 100, 44100 * 3, 0.3, 0.2)));
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
-    ASSERT_STREQ(audioOutputName(), "pulse");
+    ASSERT_STREQ(audioOutputName(), GetParam().output);
     settleServer();
     checkPositionHeardAt(wav);
     EXPECT_NE(BASS_Free(), 0);
@@ -294,11 +348,10 @@ BassQword playASecond(BassHandle stream) {
 // The server killed under playback and started again: the stream is held where it was heard
 // at the loss, a mark during the loss takes that position, and once the server is back one
 // play plays on from there in real time.
-void checkALostServersReturn(PrivateServer& server) {
-    unsetenv("SDL_AUDIODRIVER");
+void checkALostServersReturn(PrivateServer& server, const char* output) {
     TempFolder dir;
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
-    ASSERT_STREQ(audioOutputName(), "pulse");
+    ASSERT_STREQ(audioOutputName(), output);
     const BassHandle stream = toneStream(dir, 20);
     ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_GT(playASecond(stream), 0u) << "playback did not start";
@@ -350,9 +403,9 @@ void checkALostServersReturn(PrivateServer& server) {
     const double rate = static_cast<double>(second - first) / 2 / 44100 / secondsSince(from);
     EXPECT_NEAR(rate, 1.0, 0.05) << "seconds heard per second after the return";
     EXPECT_GE(first, lost);
-    std::printf("%s: held %.1f ms past the last read (read %.1f ms before the kill); play took %.2f s after the "
+    std::printf("%s on %s: held %.1f ms past the last read (read %.1f ms before the kill); play took %.2f s after the "
                 "return, heard %.2f s after it; %.3f s per s after\n",
-                server.name(), static_cast<double>(lost - before) / 2 / 44.1, readToKill * 1000, playAfter, heardAfter,
+                output, server.name(), static_cast<double>(lost - before) / 2 / 44.1, readToKill * 1000, playAfter, heardAfter,
                 rate);
 
     const auto freeing = SteadyClock::now();
@@ -362,23 +415,17 @@ void checkALostServersReturn(PrivateServer& server) {
 
 }  // namespace
 
-TEST(AudioEngineOnServer, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
-    START_PRIVATE_SERVER(server);
-    checkALostServersReturn(server);
+// On PipeWire all three of its programs are killed at once.
+TEST_P(AudioEngineLosingServers, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
+    START_ROW_SERVER(server);
+    checkALostServersReturn(server, GetParam().output);
 }
 
-// The same on PipeWire through pipewire-pulse, all three of its programs killed at once.
-TEST(AudioEngineOnPipeWire, AServerKilledUnderPlaybackHoldsTheHeardPositionAndPlaysOnOnceBack) {
-    START_SERVER_OF_KIND(server, ServerKind::pipeWire);
-    checkALostServersReturn(server);
-}
-
-TEST(AudioEngineOnServer, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsCleanly) {
-    START_PRIVATE_SERVER(server);
-    unsetenv("SDL_AUDIODRIVER");
+TEST_P(AudioEngineLosingServers, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsCleanly) {
+    START_ROW_SERVER(server);
     TempFolder dir;
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
-    ASSERT_STREQ(audioOutputName(), "pulse");
+    ASSERT_STREQ(audioOutputName(), GetParam().output);
     const BassHandle stream = toneStream(dir, 10);
     ASSERT_NE(stream, 0u) << "no stream on a tone";
     ASSERT_GT(playASecond(stream), 0u) << "playback did not start";
@@ -409,3 +456,119 @@ TEST(AudioEngineOnServer, EveryCallWorksWhileTheServerIsGoneAndTheEngineEndsClea
     EXPECT_LT(secondsSince(freeing), 2.0);
     EXPECT_STREQ(audioOutputName(), "");
 }
+
+namespace {
+
+// How far the engine's heard position at a stamp was from what the sink played then, ms (ahead
+// positive), at each click the sink's monitor carried while the engine was asked.
+struct MarkErrors {
+    std::vector<double> ms;
+    int32_t clicks = 0;  // clicks captured while the row played
+};
+
+constexpr int64_t kClickEvery = 4410;  // source samples, 100 ms at 44.1 kHz
+
+// Plays a click track for about three seconds, asking the position heard at stamps 2 ms apart
+// (each asked once it is 40 ms old, as a mark is); the stamps and their answers, samples.
+std::vector<std::pair<int64_t, double>> markWhilePlaying(BassHandle stream) {
+    std::vector<std::pair<int64_t, double>> marks;
+    std::vector<int64_t> stamps;
+    size_t asked = 0;
+    if (BASS_ChannelPlay(stream, 0) == 0) return marks;
+    const int64_t until = monotonicNanoseconds() + 3000000000;
+    while (monotonicNanoseconds() < until) {
+        stamps.push_back(monotonicNanoseconds());
+        while (asked < stamps.size() && stamps.back() - stamps[asked] >= 40000000) {
+            const BassQword bytes = audioPositionHeardAt(stream, stamps[asked], BASS_POS_BYTE);
+            marks.emplace_back(stamps[asked++], static_cast<double>(bytes / 2));
+        }
+        sleepMs(2);
+    }
+    BASS_ChannelPause(stream);
+    return marks;
+}
+
+// Each click of the capture within the marks' span against the answer at its played time,
+// interpolated between the two stamps around it.
+MarkErrors compareWithCapture(const MonitorCapture& capture, const std::vector<std::pair<int64_t, double>>& marks) {
+    MarkErrors errors;
+    if (marks.size() < 2) return errors;
+    for (const int64_t frame : findClicks(capture.samples, 0.2f, capture.rate / 20)) {
+        const int64_t played = playedAt(capture, frame);
+        if (played < marks.front().first || played >= marks.back().first) continue;
+        ++errors.clicks;
+        const auto after = std::upper_bound(marks.begin(), marks.end(), played,
+                                            [](int64_t ns, const auto& mark) { return ns < mark.first; });
+        const auto& [ns1, s1] = *after;
+        const auto& [ns0, s0] = *(after - 1);
+        if (ns1 - ns0 > 10000000 || s1 < s0) continue;  // a stall or a restart between them
+        const double heard = s0 + (s1 - s0) * static_cast<double>(played - ns0) / static_cast<double>(ns1 - ns0);
+        const double click = std::round(heard / kClickEvery) * kClickEvery;
+        errors.ms.push_back((heard - click) / 44.1);
+    }
+    return errors;
+}
+
+}  // namespace
+
+// What the engine answers as heard at a key's stamp against what the null sink really played
+// then, read from a capture of its monitor placed by the graph's own cycle times: natively and
+// through pipewire-pulse.
+TEST(AudioEngineOnPipeWire, AMarkTakesWhatTheSinkPlayedAtItsStamp) {
+    START_SERVER_OF_KIND(server, ServerKind::pipeWire);
+    TempFolder dir;
+    const std::string wav = dir.file("clicks.wav");
+    std::vector<int16_t> samples(44100 * 4, 0);
+    for (size_t at = kClickEvery; at < samples.size(); at += kClickEvery) samples[at] = 26000;
+    ASSERT_TRUE(writeWav(wav, 44100, 1, samples));
+    struct Row {
+        const char* driver;
+        const char* output;
+        bool held;  // to the bounds below; else measured and printed only
+    };
+    // The pulse stream through pipewire-pulse answers about 10 ms ahead of the sink here: its
+    // figure is printed beside the native one, not held to the native bounds.
+    const Row rows[] = {{nullptr, "pipewire", true}, {"pulseaudio", "pulse", false}};
+    ASSERT_TRUE(startMonitorCapture()) << "no capture of the sink's monitor";
+    std::vector<std::vector<std::pair<int64_t, double>>> marks;
+    for (const Row& row : rows) {
+        askForDriver(row.driver);
+        ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+        ASSERT_STREQ(audioOutputName(), row.output);
+        const BassHandle stream = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, kPlayFlags);
+        ASSERT_NE(stream, 0u);
+        sleepMs(500);
+        marks.push_back(markWhilePlaying(stream));
+        EXPECT_NE(BASS_Free(), 0);
+    }
+    const MonitorCapture capture = stopMonitorCapture();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const MarkErrors errors = compareWithCapture(capture, marks[i]);
+        ASSERT_GE(errors.ms.size(), 20u) << rows[i].output << ": " << errors.clicks << " clicks captured";
+        std::vector<double> offsets;
+        for (const double ms : errors.ms) offsets.push_back(std::fabs(ms));
+        const double median = quantile(errors.ms, 0.5);
+        std::printf("%s on pipewire: %zu clicks, median %+.2f ms, 90 %% within %.2f ms, worst %.2f ms\n",
+                    rows[i].output, errors.ms.size(), median, quantile(offsets, 0.9), quantile(offsets, 1.0));
+        if (!rows[i].held) continue;
+        // A heard time that left out the buffer queued for the next cycle would be a quantum
+        // (5 to 21 ms) ahead; a loaded machine may delay single answers, hence the tail.
+        EXPECT_LE(std::fabs(median), 2.0) << rows[i].output << ": median ms off what the sink played";
+        EXPECT_LE(quantile(offsets, 0.9), 4.0) << rows[i].output << ": 90th percentile, ms";
+    }
+}
+
+std::string rowName(const testing::TestParamInfo<ServerRow>& info) {
+    if (info.param.kind == ServerKind::pulseAudio) return "PulseAudio";
+    return info.param.driver == nullptr ? "PipeWire" : "PipeWireThroughPulse";
+}
+
+INSTANTIATE_TEST_SUITE_P(, AudioEngineOnServers,
+                         testing::Values(ServerRow{ServerKind::pulseAudio, nullptr, "pulse"},
+                                         ServerRow{ServerKind::pipeWire, nullptr, "pipewire"}),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(, AudioEngineLosingServers,
+                         testing::Values(ServerRow{ServerKind::pulseAudio, nullptr, "pulse"},
+                                         ServerRow{ServerKind::pipeWire, nullptr, "pipewire"},
+                                         ServerRow{ServerKind::pipeWire, "pulseaudio", "pulse"}),
+                         rowName);
