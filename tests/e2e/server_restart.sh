@@ -95,8 +95,10 @@ movedFrom() { screenshot "$window" "$work/now.png" && band "$work/now.png" "$wor
 # Esc ends the editor within 2 s. Under wine the window's hiding waits up to 2 s more for a
 # window manager to withdraw it (wine's X11 driver does; this X server has none), measured at
 # 2.0 s of the 2.15 s from Esc to the end; the editor's own part is under 0.1 s.
+underWine=no
+[[ "${editor[*]}" != *wine* ]] || underWine=yes
 escBound=2000
-[[ "${editor[*]}" != *wine* ]] || escBound=4000
+[ "$underWine" = no ] || escBound=4000
 
 failures=()
 check() {  # CONDITION_TEXT TEST...
@@ -140,10 +142,12 @@ round() {  # NAME
   local reopened=yes
   eventually 10 editorIsClient || reopened=no
   [ "$reopened" = yes ] || failures+=("the editor had not come back to the server 10 s after its return")
-  # On PipeWire the editor comes back through its own PipeWire stream.
+  # On PipeWire the Linux build comes back through its own PipeWire stream (the Windows build
+  # under wine plays through winepulse, so through pipewire-pulse).
   local api=none
   [ "$reopened" = no ] || api=$(editorApi)
-  [ "$name" != pipewire ] || [ -z "$api" ] || failures+=("the editor came back to PipeWire through ${api}, not natively")
+  [ "$name" != pipewire ] || [ "$underWine" = yes ] || [ -z "$api" ] ||
+    failures+=("the editor came back to PipeWire through ${api}, not natively")
   played=$(nowMs)
   keys F8
   local movedAfter=-1
