@@ -25,7 +25,7 @@
 #include "MonotonicClock.h"
 #include "engine_checks.h"
 #include "engine_media.h"
-#include "monitor_capture_pipewire.h"
+#include "GraphCapture.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The monitor capture on PipeWire: a native input stream on the sink's monitor whose process
 // runs on the graph's data thread (RT_PROCESS), so the time it reads is that of the cycle that
 // carried the buffer, not of a later one a busy loop would see.
-#include "monitor_capture_pipewire.h"
+#include "GraphCapture.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -17,28 +18,35 @@ struct CaptureState {
     pw_stream* stream = nullptr;
     spa_hook listener{};
     MonitorCapture capture;
+    std::atomic<bool> receiving{false};
 };
 
 CaptureState state;
 
 void onProcess(void*) {
-    pw_buffer* buffer = pw_stream_dequeue_buffer(state.stream);
-    if (buffer == nullptr) return;
     pw_time time{};
-    pw_stream_get_time_n(state.stream, &time, sizeof time);
-    const spa_data& data = buffer->buffer->datas[0];
-    if (data.data != nullptr && data.chunk != nullptr) {
-        const auto* values = static_cast<const float*>(SPA_PTROFF(data.data, data.chunk->offset, void));
-        const size_t frames = data.chunk->size / sizeof(float);
-        MonitorCapture& capture = state.capture;
+    if (pw_stream_get_time_n(state.stream, &time, sizeof time) < 0) time.now = 0;
+    MonitorCapture& capture = state.capture;
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(state.stream)) {
+        const spa_data& data = buffer->buffer->datas[0];
+        const uint32_t offset = data.chunk != nullptr ? std::min(data.chunk->offset, data.maxsize) : 0;
+        const uint32_t size = data.chunk != nullptr ? std::min(data.chunk->size, data.maxsize - offset) : 0;
+        const size_t frames = size / sizeof(float);
         // Reserved ahead: the data thread does not allocate while the room lasts.
-        if (capture.samples.size() + frames <= capture.samples.capacity() &&
+        if (frames > 0 && time.now > 0 && capture.samples.size() + frames <= capture.samples.capacity() &&
             capture.buffers.size() < capture.buffers.capacity()) {
-            capture.buffers.push_back({.firstFrame = static_cast<int64_t>(capture.samples.size()), .playedNs = time.now});
-            capture.samples.insert(capture.samples.end(), values, values + frames);
+            capture.buffers.push_back({.firstFrame = static_cast<int64_t>(capture.samples.size()),
+                                       .playedNs = time.now, .delay = time.delay});
+            if (data.data != nullptr) {
+                const auto* values = static_cast<const float*>(SPA_PTROFF(data.data, offset, void));
+                capture.samples.insert(capture.samples.end(), values, values + frames);
+            } else {
+                capture.samples.insert(capture.samples.end(), frames, 0.0f);
+            }
+            state.receiving.store(true);
         }
+        pw_stream_queue_buffer(state.stream, buffer);
     }
-    pw_stream_queue_buffer(state.stream, buffer);
 }
 
 pw_stream_events streamEvents() {
@@ -64,11 +72,13 @@ void release() {
 
 }  // namespace
 
-bool startMonitorCapture() {
+bool startMonitorCapture(int32_t seconds) {
     pw_init(nullptr, nullptr);
     state.capture = MonitorCapture{};
-    state.capture.samples.reserve(static_cast<size_t>(state.capture.rate) * 60);
-    state.capture.buffers.reserve(100000);
+    state.receiving.store(false);
+    // A buffer a cycle, and no cycle shorter than 64 frames.
+    state.capture.samples.reserve(static_cast<size_t>(state.capture.rate) * static_cast<size_t>(seconds));
+    state.capture.buffers.reserve(static_cast<size_t>(state.capture.rate) * static_cast<size_t>(seconds) / 64);
     state.loop = pw_thread_loop_new("monitor-capture", nullptr);
     if (state.loop == nullptr) return false;
     state.context = pw_context_new(pw_thread_loop_get_loop(state.loop), nullptr, 0);
@@ -81,8 +91,7 @@ bool startMonitorCapture() {
     bool ok = state.core != nullptr;
     if (ok) {
         pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                                 PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_NODE_LATENCY,
-                                                 "256/48000", nullptr);
+                                                 PW_KEY_STREAM_CAPTURE_SINK, "true", nullptr);
         state.stream = pw_stream_new(state.core, "monitor capture", props);
         ok = state.stream != nullptr;
     }
@@ -104,6 +113,8 @@ bool startMonitorCapture() {
     if (!ok) release();
     return ok;
 }
+
+bool monitorCaptureReceiving() { return state.receiving.load(); }
 
 MonitorCapture stopMonitorCapture() {
     release();
