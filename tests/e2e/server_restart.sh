@@ -77,12 +77,15 @@ sinkThere() { pactl list short sinks 2>/dev/null | grep -q .; }
 editorIsClient() { pactl list clients 2>/dev/null | grep -q "application.process.id = \"$editorPid\""; }
 # editorApi: the client API of the editor's connection: "pipewire-pulse" through PipeWire's
 # PulseAudio server, nothing for PipeWire's own protocol (and for PulseAudio itself).
+# awk reads the whole list: leaving early would end pactl by SIGPIPE, and the pipeline's
+# failure would end this script without a word.
 editorApi() {
   pactl list clients 2>/dev/null | awk -v pid="application.process.id = \"$editorPid\"" '
-    /^Client #/ { if (found) exit; api = "" }
+    /^Client #/ { if (found) done = 1; else api = "" }
+    done { next }
     index($0, "client.api = ") { api = $3 }
     index($0, pid) { found = 1 }
-    END { if (found) print api }'
+    END { if (found) print api }' || true
 }
 
 # band SHOT OUT: the status band of a window's picture, as raw pixels.
