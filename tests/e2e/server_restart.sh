@@ -73,8 +73,21 @@ startServer() {
 }
 sinkThere() { pactl list short sinks 2>/dev/null | grep -q .; }
 
-# editorIsClient: the editor has a connection to the server (its output is open).
-editorIsClient() { pactl list clients 2>/dev/null | grep -q "application.process.id = \"$editorPid\""; }
+# editorIsClient: the editor has a connection to the server. Its output is open only once its
+# stream is there too (editorHasStream): the connection comes first, and a play key before
+# the output is back does nothing. Each list is read whole: grep -q leaving early would end
+# pactl by SIGPIPE and fail the pipeline.
+editorIsClient() {
+  local list
+  list=$(pactl list clients 2>/dev/null) || return 1
+  grep -q "application.process.id = \"$editorPid\"" <<<"$list"
+}
+# editorHasStream: a playback stream on the server, the editor's (the only client that plays).
+editorHasStream() {
+  local list
+  list=$(pactl list short sink-inputs 2>/dev/null) || return 1
+  [ -n "$list" ]
+}
 # editorApi: the client API of the editor's connection: "pipewire-pulse" through PipeWire's
 # PulseAudio server, nothing for PipeWire's own protocol (and for PulseAudio itself).
 # awk reads the whole list: leaving early would end pactl by SIGPIPE, and the pipeline's
@@ -144,6 +157,8 @@ round() {  # NAME
   # The editor opens an output again about once a second; the play key waits for that.
   local reopened=yes
   eventually 10 editorIsClient || reopened=no
+  [ "$reopened" = no ] || eventually 10 editorHasStream || reopened=no
+  sleep 0.1  # the editor takes the output in at its next pass
   [ "$reopened" = yes ] || failures+=("the editor had not come back to the server 10 s after its return")
   # On PipeWire the Linux build comes back through its own PipeWire stream (the Windows build
   # under wine plays through winepulse, so through pipewire-pulse).
